@@ -1,0 +1,60 @@
+// Allocator objects through which containers choose where their storage comes from.
+// Each class has one process-wide instance, made on first use and shared by create().
+#pragma once
+
+#include "CVB/ReferenceCountedObject.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace CVB {
+
+// Storage from System::malloc / System::free.
+class MemoryManager : public ReferenceCountedObject {
+public:
+    using Ref = std::shared_ptr<MemoryManager>;
+
+    ~MemoryManager() override = default;
+    // Uninitialised storage, or null.
+    virtual void* alloc(std::size_t bytes);
+    // Accepts null.
+    virtual void free(void* pointer);
+    virtual bool isThreadsafe() const;
+
+    static Ref create();
+
+protected:
+    MemoryManager() = default;
+};
+
+// Storage from System::alignedMalloc (16-byte request) / System::alignedFree.
+class AlignedMemoryManager : public MemoryManager {
+public:
+    using Ref = std::shared_ptr<AlignedMemoryManager>;
+
+    void* alloc(std::size_t bytes) override;
+    void free(void* pointer) override;
+    bool isThreadsafe() const override;
+
+    static Ref create();
+
+protected:
+    AlignedMemoryManager() = default;
+};
+
+// Storage straight from the kit allocator, bypassing the System primitives.
+class CRTMemoryManager : public MemoryManager {
+public:
+    using Ref = std::shared_ptr<CRTMemoryManager>;
+
+    void* alloc(std::size_t bytes) override;
+    void free(void* pointer) override;
+    bool isThreadsafe() const override;
+
+    static Ref create();
+
+protected:
+    CRTMemoryManager() = default;
+};
+
+}  // namespace CVB

@@ -1,0 +1,19 @@
+// Base of objects held by shared pointers; such an object can hand out a shared pointer
+// to itself.
+#pragma once
+
+#include <memory>
+
+namespace CVB {
+
+class ReferenceCountedObject : public std::enable_shared_from_this<ReferenceCountedObject> {
+public:
+    virtual ~ReferenceCountedObject() = default;
+
+protected:
+    ReferenceCountedObject() = default;
+    ReferenceCountedObject(const ReferenceCountedObject&) = default;
+    ReferenceCountedObject& operator=(const ReferenceCountedObject&) = default;
+};
+
+}  // namespace CVB

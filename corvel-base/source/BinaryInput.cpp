@@ -1,0 +1,321 @@
+#include "CVB/BinaryInput.h"
+
+#include "CVB/System.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace CVB {
+
+namespace {
+
+const char* const kPastEnd = "Tried to read past the end of the data.";
+
+template <std::size_t Size>
+void swapEach(void* elements, std::int64_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(elements);
+    for (std::int64_t i = 0; i < count; ++i, bytes += Size) {
+        if constexpr (Size == 2) {
+            std::uint16_t v;
+            std::memcpy(&v, bytes, Size);
+            v = __builtin_bswap16(v);
+            std::memcpy(bytes, &v, Size);
+        } else if constexpr (Size == 4) {
+            std::uint32_t v;
+            std::memcpy(&v, bytes, Size);
+            v = __builtin_bswap32(v);
+            std::memcpy(bytes, &v, Size);
+        } else {
+            static_assert(Size == 8);
+            std::uint64_t v;
+            std::memcpy(&v, bytes, Size);
+            v = __builtin_bswap64(v);
+            std::memcpy(bytes, &v, Size);
+        }
+    }
+}
+
+// The string held by the first n bytes of a field, cut at its first NUL.
+std::string fieldString(const std::uint8_t* field, std::int64_t n) {
+    const auto* chars = reinterpret_cast<const char*>(field);
+    const void* nul = std::memchr(chars, 0, static_cast<std::size_t>(n));
+    return std::string(chars, nul != nullptr ? static_cast<const char*>(nul) : chars + n);
+}
+
+bool isLineEnd(std::uint8_t c) {
+    return c == 0 || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+BinaryInput::BinaryInput(const std::uint8_t* data, std::int64_t dataLen, CVBEndian dataEndian,
+                         bool compressed, bool copyMemory)
+    : m_filename("<memory>") {
+    setEndian(dataEndian);
+    dataLen = std::max<std::int64_t>(dataLen, 0);
+    m_freeBuffer = compressed || copyMemory;
+    if (compressed) {
+        decompress(data, dataLen);
+    } else if (copyMemory) {
+        if (dataLen > 0) {
+            auto* copy = static_cast<std::uint8_t*>(
+                System::alignedMalloc(static_cast<std::size_t>(dataLen), 16));
+            if (copy == nullptr) {
+                // Like an undecodable compressed block: an empty reader the caller can detect.
+                m_intact = false;
+                return;
+            }
+            System::memcpy(copy, data, static_cast<std::size_t>(dataLen));
+            m_buffer = copy;
+        }
+        m_length = m_bufferLength = dataLen;
+    } else {
+        m_buffer = data;
+        m_length = m_bufferLength = dataLen;
+    }
+}
+
+BinaryInput::~BinaryInput() {
+    if (m_freeBuffer) {
+        // Owned buffers were allocated by this reader, so casting away const is sound.
+        System::alignedFree(const_cast<std::uint8_t*>(m_buffer));
+    }
+    m_buffer = nullptr;
+}
+
+void BinaryInput::decompress(const std::uint8_t* data, std::int64_t dataLen) {
+    m_intact = false;
+    if (dataLen < 4) {
+        return;
+    }
+    std::uint32_t n;
+    std::memcpy(&n, data, 4);
+    if (m_swapBytes) {
+        n = __builtin_bswap32(n);
+    }
+    std::uint8_t* out = nullptr;
+    if (n > 0) {
+        out = static_cast<std::uint8_t*>(System::alignedMalloc(n, 16));
+        if (out == nullptr) {
+            return;
+        }
+    }
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (decompressor == nullptr) {
+        System::alignedFree(out);
+        return;
+    }
+    // An empty output still needs a valid pointer for the decompressor to hold.
+    std::uint8_t none = 0;
+    std::size_t produced = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(decompressor, data + 4, static_cast<std::size_t>(dataLen - 4),
+                                   out != nullptr ? out : &none, n, &produced);
+    libdeflate_free_decompressor(decompressor);
+    if (result != LIBDEFLATE_SUCCESS) {
+        System::alignedFree(out);
+        return;
+    }
+    m_buffer = out;
+    m_length = m_bufferLength = static_cast<std::int64_t>(produced);
+    m_intact = true;
+}
+
+void BinaryInput::loadIntoMemory(std::int64_t startPosition, std::int64_t minLength) {
+    // Moving the read position outside the data is allowed; reading there is not.
+    if (minLength == 0) {
+        return;
+    }
+    if (minLength < 0 || startPosition < 0 || startPosition > m_length ||
+        minLength > m_length - startPosition) {
+        throw kPastEnd;
+    }
+    // An in-memory source holds all of its data in the buffer, so a range inside the data is
+    // already there; only sources that hold a window of their data have anything to load.
+}
+
+void BinaryInput::setPosition(std::int64_t position) {
+    std::int64_t pos;
+    if (__builtin_sub_overflow(position, m_alreadyRead, &pos)) {
+        throw kPastEnd;
+    }
+    m_pos = pos;
+    if (m_pos < 0 || m_pos > m_bufferLength) {
+        loadIntoMemory(position, 0);
+    }
+}
+
+void BinaryInput::skip(std::int64_t bytes) {
+    std::int64_t position;
+    if (__builtin_add_overflow(getPosition(), bytes, &position)) {
+        throw kPastEnd;
+    }
+    setPosition(position);
+}
+
+void BinaryInput::readBytes(void* destination, std::int64_t n) {
+    prepareToRead(n);
+    // A zero-length read may sit outside the buffer, where even forming the pointer is wrong.
+    if (n == 0) {
+        return;
+    }
+    System::memcpy(destination, m_buffer + m_pos, static_cast<std::size_t>(n));
+    m_pos += n;
+}
+
+template <typename T>
+void BinaryInput::readArray(T* out, std::int64_t count) {
+    if (count < 0 || count > std::numeric_limits<std::int64_t>::max() / std::int64_t{sizeof(T)}) {
+        throw kPastEnd;
+    }
+    readBytes(out, count * std::int64_t{sizeof(T)});
+    if constexpr (sizeof(T) > 1) {
+        if (m_swapBytes) {
+            swapEach<sizeof(T)>(out, count);
+        }
+    }
+}
+
+void BinaryInput::readUInt8(std::uint8_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readInt8(std::int8_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readBool8(std::int8_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readUInt16(std::uint16_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readInt16(std::int16_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readUInt32(std::uint32_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readInt32(std::int32_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readUInt64(std::uint64_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readInt64(std::int64_t* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readFloat32(float* out, std::int64_t count) { readArray(out, count); }
+void BinaryInput::readFloat64(double* out, std::int64_t count) { readArray(out, count); }
+
+std::string BinaryInput::readString() {
+    prepareToRead(1);
+    // The scan stays inside the buffer and only asks for more when the buffer ends before
+    // the data does, so a source holding a window of its data reads strings across it.
+    std::int64_t n = 0;
+    for (;;) {
+        const std::int64_t toEnd = m_length - getPosition();
+        const std::int64_t available = std::min(m_bufferLength - m_pos, toEnd);
+        const std::uint8_t* start = m_buffer + m_pos;
+        const void* nul = std::memchr(start + n, 0, static_cast<std::size_t>(available - n));
+        if (nul != nullptr) {
+            n = static_cast<const std::uint8_t*>(nul) - start;
+            std::string result(reinterpret_cast<const char*>(start), static_cast<std::size_t>(n));
+            m_pos += n + 1;
+            return result;
+        }
+        n = available;
+        if (n == toEnd) {
+            std::string result(reinterpret_cast<const char*>(start), static_cast<std::size_t>(n));
+            m_pos += n;
+            return result;
+        }
+        prepareToRead(n + 1);
+    }
+}
+
+std::string BinaryInput::readString(std::int64_t maxLength) {
+    prepareToRead(maxLength);
+    if (maxLength == 0) {
+        return std::string();
+    }
+    std::string result = fieldString(m_buffer + m_pos, maxLength);
+    m_pos += maxLength;
+    return result;
+}
+
+std::string BinaryInput::readString32() {
+    return readString(static_cast<std::int64_t>(readUInt32()));
+}
+
+std::string BinaryInput::readStringEven() {
+    std::string result = readString();
+    if (hasMore() && result.size() % 2 == 0) {
+        skip(1);
+    }
+    return result;
+}
+
+std::string BinaryInput::readStringNewline() {
+    prepareToRead(1);
+    std::int64_t n = 0;
+    for (;;) {
+        const std::int64_t toEnd = m_length - getPosition();
+        const std::int64_t available = std::min(m_bufferLength - m_pos, toEnd);
+        const std::uint8_t* start = m_buffer + m_pos;
+        while (n < available && !isLineEnd(start[n])) {
+            ++n;
+        }
+        if (n < available) {
+            break;
+        }
+        if (n == toEnd) {
+            // A last line without a terminator: everything up to the end is the line.
+            std::string result(reinterpret_cast<const char*>(start), static_cast<std::size_t>(n));
+            m_pos += n;
+            return result;
+        }
+        prepareToRead(n + 1);
+    }
+
+    const std::uint8_t terminator = m_buffer[m_pos + n];
+    std::string result(reinterpret_cast<const char*>(m_buffer + m_pos), static_cast<std::size_t>(n));
+    std::int64_t consumed = n + 1;
+    // The pair check needs the byte after the terminator and is skipped when that byte is the
+    // last of the data, which therefore starts the next line.
+    if (terminator != 0 && getPosition() + n + 2 < m_length) {
+        prepareToRead(n + 2);
+        const std::uint8_t next = m_buffer[m_pos + n + 1];
+        if ((terminator == '\r' && next == '\n') || (terminator == '\n' && next == '\r')) {
+            consumed = n + 2;
+        }
+    }
+    m_pos += consumed;
+    return result;
+}
+
+std::string BinaryInput::readFixedLengthString(std::int32_t n) {
+    return readString(static_cast<std::int64_t>(n));
+}
+
+void BinaryInput::beginBits() {
+    m_beginEndBits = 1;
+    m_bitPos = 0;
+    m_bitString = readUInt8();
+}
+
+std::uint32_t BinaryInput::readBits(int count) {
+    if (count <= 0) {
+        return 0;
+    }
+    int remaining = std::min(count, 32);
+    int shift = 0;
+    std::uint32_t result = 0;
+    // Takes the bits of each byte as one run instead of one at a time.
+    while (remaining > 0) {
+        if (m_bitPos > 7) {
+            m_bitPos = 0;
+            m_bitString = readUInt8();
+        }
+        const int take = std::min(remaining, 8 - m_bitPos);
+        const std::uint32_t mask = (1u << take) - 1u;
+        result |= (m_bitString & mask) << shift;
+        m_bitString >>= take;
+        m_bitPos += take;
+        shift += take;
+        remaining -= take;
+    }
+    return result;
+}
+
+void BinaryInput::endBits() {
+    if (m_bitPos == 0) {
+        skip(-1);
+    }
+    m_beginEndBits = 0;
+    m_bitPos = 0;
+}
+
+}  // namespace CVB

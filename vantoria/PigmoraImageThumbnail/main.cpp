@@ -1,0 +1,5 @@
+#include <QuickLookThumbnailing/QuickLookThumbnailing.h>
+
+int main(int argc, char* argv[]) {
+    return NSExtensionMain(argc, argv);
+}
