@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -127,18 +128,23 @@ TEST(SystemMemory, CopyFillAndZeroCoverSmallRanges) {
     System::memzero(nullptr, 0);
 }
 
-// Ranges beyond what the kit takes in one call must still be covered whole.
+// Ranges beyond what the kit takes in one call must still be covered whole. Writing 2 GiB of
+// fresh pages costs many seconds of page faults, so the head of each range is one small
+// shared block mapped over and over; only the tail around and beyond 2^31 bytes, which is
+// what the checks look at, is memory of its own.
 class HugeRange : public ::testing::Test {
 protected:
-    static constexpr std::size_t kBytes = (std::size_t{1} << 31) + 4096 + 3;
+    static constexpr std::size_t kAlias = std::size_t{8} << 20;
+    static constexpr std::size_t kHead = (std::size_t{1} << 31) - (std::size_t{1} << 20);
+    static constexpr std::size_t kBytes = (std::size_t{1} << 31) + (std::size_t{1} << 20) + 3;
+    static constexpr std::size_t kTail = kBytes - kHead;
 
     void SetUp() override {
         for (auto*& region : regions_) {
-            void* p = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-            if (p == MAP_FAILED) {
-                GTEST_SKIP() << "cannot map 2 GiB";
+            region = mapRange();
+            if (region == nullptr) {
+                GTEST_SKIP() << "cannot map a 2 GiB range";
             }
-            region = static_cast<unsigned char*>(p);
         }
     }
     void TearDown() override {
@@ -149,6 +155,40 @@ protected:
         }
     }
 
+    static unsigned char* mapRange() {
+        void* base = mmap(nullptr, kBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) {
+            return nullptr;
+        }
+        auto* bytes = static_cast<unsigned char*>(base);
+        const int fd = memfd_create("huge-range", 0);
+        bool ok = fd >= 0 && ftruncate(fd, kAlias) == 0;
+        for (std::size_t offset = 0; ok && offset < kHead; offset += kAlias) {
+            ok = mmap(bytes + offset, std::min(kAlias, kHead - offset), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_FIXED | MAP_POPULATE, fd, 0) != MAP_FAILED;
+        }
+        ok = ok && mmap(bytes + kHead, kTail, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                        0) != MAP_FAILED;
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (!ok) {
+            munmap(base, kBytes);
+            return nullptr;
+        }
+        return bytes;
+    }
+
+    // True when every byte of the private tail holds value.
+    static bool tailHolds(const unsigned char* region, unsigned char value) {
+        for (std::size_t i = kHead; i < kBytes; ++i) {
+            if (region[i] != value) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     unsigned char* regions_[2] = {nullptr, nullptr};
 };
 
@@ -157,20 +197,22 @@ TEST_F(HugeRange, FillZeroAndCopyReachTheLastByte) {
     unsigned char* b = regions_[1];
     System::memset(a, 0xAB, kBytes);
     EXPECT_EQ(a[0], 0xAB);
-    EXPECT_EQ(a[INT_MAX - 1], 0xAB);
-    EXPECT_EQ(a[INT_MAX], 0xAB);
-    EXPECT_EQ(a[kBytes - 1], 0xAB);
+    EXPECT_TRUE(tailHolds(a, 0xAB));
 
-    a[kBytes - 1] = 0x42;
+    for (std::size_t i = kHead; i < kBytes; ++i) {
+        a[i] = static_cast<unsigned char>(i % 251);
+    }
     System::memcpy(b, a, kBytes);
     EXPECT_EQ(b[0], 0xAB);
-    EXPECT_EQ(b[static_cast<std::size_t>(INT_MAX) + 1], 0xAB);
-    EXPECT_EQ(b[kBytes - 1], 0x42);
+    bool copied = true;
+    for (std::size_t i = kHead; i < kBytes; ++i) {
+        copied = copied && b[i] == static_cast<unsigned char>(i % 251);
+    }
+    EXPECT_TRUE(copied);
 
     System::memzero(a, kBytes);
     EXPECT_EQ(a[0], 0);
-    EXPECT_EQ(a[INT_MAX], 0);
-    EXPECT_EQ(a[kBytes - 1], 0);
+    EXPECT_TRUE(tailHolds(a, 0));
 }
 
 TEST(SystemMemory, NoBufferPoolInThisBuild) {
