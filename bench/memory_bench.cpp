@@ -43,6 +43,10 @@ void GlibcAlignedAlloc64(benchmark::State& state) {
 void MimallocAligned64(benchmark::State& state) {
     churn(state, [](std::size_t n) { return mi_malloc_aligned(n, 64); }, [](void* p) { mi_free(p); });
 }
+void MimallocAligned64Rounded(benchmark::State& state) {
+    churn(state, [](std::size_t n) { return mi_malloc_aligned((n + 63) & ~std::size_t{63}, 64); },
+          [](void* p) { mi_free(p); });
+}
 
 void SystemMallocSingle(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -67,13 +71,16 @@ BENCHMARK(SystemMalloc);
 BENCHMARK(GlibcMalloc);
 BENCHMARK(GlibcAlignedAlloc64);
 BENCHMARK(MimallocAligned64);
+BENCHMARK(MimallocAligned64Rounded);
 BENCHMARK(SystemMallocSingle)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(GlibcMallocSingle)->Arg(16)->Arg(256)->Arg(4096);
 
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
                                 {{"SystemMalloc", "GlibcMalloc", "<= 1.2"},
+                                 {"SystemMalloc", "GlibcAlignedAlloc64", "(64-byte aligned peer)"},
                                  {"MimallocAligned64", "GlibcAlignedAlloc64", "(backing choice)"},
+                                 {"MimallocAligned64Rounded", "GlibcAlignedAlloc64", "(backing choice)"},
                                  {"SystemMallocSingle/16", "GlibcMallocSingle/16", ""},
                                  {"SystemMallocSingle/256", "GlibcMallocSingle/256", ""},
                                  {"SystemMallocSingle/4096", "GlibcMallocSingle/4096", ""}});

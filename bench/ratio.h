@@ -1,5 +1,5 @@
 // Runs the registered benchmarks and then prints, for each pair of (ours, peer), the
-// ratio of their real times measured side by side in this one process.
+// ratio of their CPU times measured side by side in this one process.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                times_[run.run_name.str()] = run.GetAdjustedRealTime();
+                times_[run.run_name.str()] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -41,7 +41,7 @@ inline int runWithRatios(int argc, char** argv, const std::vector<RatioPair>& pa
     }
     CapturingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-58s %10s  %s\n", "ratio (ours / peer, real time)", "ratio", "target");
+    std::printf("\n%-58s %10s  %s\n", "ratio (ours / peer, CPU time)", "ratio", "target");
     for (const RatioPair& pair : pairs) {
         const auto ours = reporter.times().find(pair.ours);
         const auto peer = reporter.times().find(pair.peer);

@@ -17,11 +17,13 @@ Ipp8u* ippsMalloc_8u(int len) {
     if (len <= 0) {
         return nullptr;
     }
-#if IPPS_BACKEND_MIMALLOC
-    return static_cast<Ipp8u*>(mi_malloc_aligned(static_cast<std::size_t>(len), kAlignment));
-#else
-    // aligned_alloc wants a size that is a multiple of the alignment.
+    // Whole multiples of the alignment: the C library's aligned_alloc asks for them, and
+    // mimalloc lays such size classes out on 64-byte boundaries, so its aligned fast path
+    // always applies instead of over-allocating.
     const std::size_t rounded = (static_cast<std::size_t>(len) + kAlignment - 1) & ~(kAlignment - 1);
+#if IPPS_BACKEND_MIMALLOC
+    return static_cast<Ipp8u*>(mi_malloc_aligned(rounded, kAlignment));
+#else
     return static_cast<Ipp8u*>(std::aligned_alloc(kAlignment, rounded));
 #endif
 }

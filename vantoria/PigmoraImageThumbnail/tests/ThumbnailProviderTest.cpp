@@ -377,19 +377,19 @@ TEST_F(ThumbnailDocuments, ManyRequestsAtOnceFromSeveralThreads) {
 
 namespace {
 
-struct Run {
+struct ProcessResult {
     int status = -1;
     std::string errorOutput;
 };
 
-Run runThumbnailer(const std::vector<std::string>& args, const fs::path& dir) {
+ProcessResult runThumbnailer(const std::vector<std::string>& args, const fs::path& dir) {
     const fs::path errors = dir / "stderr.txt";
     std::string command = THUMBNAILER_PATH;
     for (const std::string& arg : args) {
         command += " '" + arg + "'";
     }
     command += " 2>'" + errors.string() + "'";
-    Run run;
+    ProcessResult run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::FILE* file = std::fopen(errors.c_str(), "r");
@@ -442,7 +442,7 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceWritesUprightPngs) {
     };
     for (const Case& c : cases) {
         fs::remove(png);
-        const Run run = runThumbnailer(c.args, dir_);
+        const ProcessResult run = runThumbnailer(c.args, dir_);
         EXPECT_EQ(run.status, 0) << run.errorOutput;
         const Png image = readPng(png);
         EXPECT_EQ(image.width, c.width);
@@ -453,7 +453,7 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceWritesUprightPngs) {
 
     // A failing document still gives a tile, drawn at the request's full scaled size.
     fs::remove(png);
-    const Run tile = runThumbnailer({"-s", "64", "-x", "2", (dir_ / "missing.vtz").string(), png.string()}, dir_);
+    const ProcessResult tile = runThumbnailer({"-s", "64", "-x", "2", (dir_ / "missing.vtz").string(), png.string()}, dir_);
     EXPECT_EQ(tile.status, 0) << tile.errorOutput;
     const Png tilePng = readPng(png);
     EXPECT_EQ(tilePng.width, 128);
@@ -475,7 +475,7 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceRejectsBadArgumentsWithOneLine) {
         {"-s", "128", doc, (dir_ / "no-such-dir" / "out.png").string()},
     };
     for (const auto& args : bad) {
-        const Run run = runThumbnailer(args, dir_);
+        const ProcessResult run = runThumbnailer(args, dir_);
         EXPECT_NE(run.status, 0) << ::testing::PrintToString(args);
         EXPECT_FALSE(run.errorOutput.empty());
         EXPECT_EQ(std::count(run.errorOutput.begin(), run.errorOutput.end(), '\n'), 1) << run.errorOutput;

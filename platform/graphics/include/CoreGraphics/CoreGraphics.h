@@ -42,6 +42,14 @@ enum : std::uint32_t {
     kCGBitmapByteOrder32Little = 2 << 12,
     kCGBitmapByteOrderMask = 0x7000,
 };
+// Alpha info and byte order are combined into one CGBitmapInfo; these keep that plain
+// use free of the warning C++20 gives for mixing two enumerations.
+constexpr CGBitmapInfo operator|(decltype(kCGImageAlphaNone) alpha, decltype(kCGBitmapByteOrderDefault) order) {
+    return static_cast<CGBitmapInfo>(alpha) | static_cast<CGBitmapInfo>(order);
+}
+constexpr CGBitmapInfo operator|(decltype(kCGBitmapByteOrderDefault) order, decltype(kCGImageAlphaNone) alpha) {
+    return static_cast<CGBitmapInfo>(order) | static_cast<CGBitmapInfo>(alpha);
+}
 
 typedef std::int32_t CGColorRenderingIntent;
 enum : std::int32_t { kCGRenderingIntentDefault = 0 };

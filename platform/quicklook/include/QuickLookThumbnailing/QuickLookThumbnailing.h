@@ -23,9 +23,9 @@ struct QLFileThumbnailRequest {
     CGFloat scale = 1;
 };
 
-// A reply draws into a context of (contextSize x scale) pixels, in points scaled by the
-// request's scale. The drawing block may run on any thread, after the request returned,
-// and returns whether it drew.
+// A reply draws into a context of (contextSize x scale) pixels whose units are pixels: the
+// drawing block applies the request's scale itself. It may run on any thread, after the
+// request returned, and returns whether it drew.
 class QLThumbnailReply {
 public:
     using DrawingBlock = std::function<bool(CGContextRef)>;

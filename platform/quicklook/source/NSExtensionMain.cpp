@@ -1,0 +1,228 @@
+#include "PrincipalClassRegistry.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// A provider that answers from another thread gets this long; the thumbnail service
+// that runs us gives up on its own clock anyway, and a hang would hold its slot.
+constexpr std::chrono::seconds kReplyTimeout{60};
+
+// Plain decimal only: strtod alone would also take hex, exponents, "inf" and leading
+// blanks, none of which a thumbnail service ever sends on purpose.
+std::optional<double> parsePositive(std::string_view text) {
+    bool digits = false;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits) {
+        return std::nullopt;
+    }
+    const double value = std::strtod(std::string(text).c_str(), nullptr);
+    if (!std::isfinite(value) || value <= 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<CGSize> parseSize(std::string_view text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) {
+        const auto side = parsePositive(text);
+        return side ? std::optional<CGSize>(CGSizeMake(*side, *side)) : std::nullopt;
+    }
+    const auto width = parsePositive(text.substr(0, x));
+    const auto height = parsePositive(text.substr(x + 1));
+    return width && height ? std::optional<CGSize>(CGSizeMake(*width, *height)) : std::nullopt;
+}
+
+struct Arguments {
+    CGSize size{0, 0};
+    CGFloat scale = 1;
+    std::string input;
+    std::string output;
+};
+
+// Options come before the two paths; "--" ends them early for a path that starts with '-'.
+bool parseArguments(int argc, char* argv[], Arguments& arguments, std::string& problem) {
+    bool haveSize = false;
+    bool optionsEnded = false;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && (arg == "-s" || arg == "-x")) {
+            if (i + 1 >= argc || argv[i + 1] == nullptr) {
+                problem = "option " + std::string(arg) + " needs a value";
+                return false;
+            }
+            const std::string_view value = argv[++i];
+            if (arg == "-s") {
+                const auto size = parseSize(value);
+                if (!size) {
+                    problem = "bad size '" + std::string(value) + "' (want N or WxH, positive)";
+                    return false;
+                }
+                arguments.size = *size;
+                haveSize = true;
+            } else {
+                const auto scale = parsePositive(value);
+                if (!scale) {
+                    problem = "bad scale '" + std::string(value) + "' (want a positive number)";
+                    return false;
+                }
+                arguments.scale = *scale;
+            }
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            problem = "unknown option '" + std::string(arg) + "'";
+            return false;
+        }
+        optionsEnded = true;
+        paths.emplace_back(arg);
+    }
+    if (!haveSize) {
+        problem = "missing -s SIZE";
+        return false;
+    }
+    if (paths.size() != 2) {
+        problem = paths.size() < 2 ? "missing INPUT or OUTPUT" : "unexpected argument '" + paths[2] + "'";
+        return false;
+    }
+    arguments.input = paths[0];
+    arguments.output = paths[1];
+    return true;
+}
+
+// What the completion handler was given. Shared with the handler, which a provider may
+// keep and call from another thread even after the main loop stopped waiting.
+struct Outcome {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::shared_ptr<QLThumbnailReply> reply;
+    std::optional<std::string> error;
+};
+
+std::size_t pixelsFor(CGFloat points, CGFloat scale) {
+    const double pixels = std::round(points * scale);
+    if (!(pixels >= 1)) {
+        return 1;
+    }
+    // Past this the bitmap cannot be made anyway; the cap only keeps the cast defined.
+    return pixels > 1e9 ? static_cast<std::size_t>(1e9) : static_cast<std::size_t>(pixels);
+}
+
+struct ContextRelease {
+    void operator()(CGContext* context) const { CGContextRelease(context); }
+};
+
+}  // namespace
+
+extern "C" int NSExtensionMain(int argc, char* argv[]) {
+    const std::string program = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "thumbnailer";
+    const auto fail = [&program](int status, const std::string& message) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+        return status;
+    };
+
+    Arguments arguments;
+    std::string problem;
+    if (!parseArguments(argc, argv, arguments, problem)) {
+        return fail(2, problem + "; usage: " + program + " -s SIZE [-x SCALE] INPUT OUTPUT.png");
+    }
+
+    const QLThumbnailProviderFactory factory = corvel::quicklook::principalClassFactory(NSExtensionPrincipalClass);
+    if (factory == nullptr) {
+        return fail(1, std::string("no provider class registered as '") +
+                           (NSExtensionPrincipalClass != nullptr ? NSExtensionPrincipalClass : "") + "'");
+    }
+
+    const QLFileThumbnailRequest request{NSURL{arguments.input}, arguments.size, arguments.scale};
+    auto outcome = std::make_shared<Outcome>();
+    const QLThumbnailCompletionHandler handler = [outcome](const std::shared_ptr<QLThumbnailReply>& reply,
+                                                           const NSError* error) {
+        std::lock_guard<std::mutex> lock(outcome->mutex);
+        if (outcome->done) {
+            return;
+        }
+        outcome->done = true;
+        outcome->reply = reply;
+        if (error != nullptr) {
+            outcome->error = error->localizedDescription;
+        }
+        outcome->answered.notify_all();
+    };
+
+    std::unique_ptr<QLThumbnailProvider> provider;
+    try {
+        provider = factory();
+        if (provider == nullptr) {
+            return fail(1, "the provider class could not be made");
+        }
+        provider->provideThumbnailForFileRequest(request, handler);
+    } catch (const std::exception& e) {
+        return fail(1, arguments.input + ": " + e.what());
+    }
+
+    std::shared_ptr<QLThumbnailReply> reply;
+    {
+        std::unique_lock<std::mutex> lock(outcome->mutex);
+        if (!outcome->answered.wait_for(lock, kReplyTimeout, [&outcome] { return outcome->done; })) {
+            return fail(1, arguments.input + ": the provider never answered");
+        }
+        if (outcome->error) {
+            return fail(1, arguments.input + ": " + *outcome->error);
+        }
+        reply = outcome->reply;
+    }
+    if (reply == nullptr) {
+        return fail(1, arguments.input + ": no thumbnail");
+    }
+
+    const CGSize contextSize = reply->contextSize();
+    const std::size_t width = pixelsFor(contextSize.width, arguments.scale);
+    const std::size_t height = pixelsFor(contextSize.height, arguments.scale);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    const std::unique_ptr<CGContext, ContextRelease> context(CGBitmapContextCreate(
+        nullptr, width, height, 8, 0, space, kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little));
+    CGColorSpaceRelease(space);
+    if (!context) {
+        return fail(1, "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " bitmap");
+    }
+
+    bool drew = false;
+    try {
+        drew = reply->drawInContext(context.get());
+    } catch (const std::exception& e) {
+        return fail(1, arguments.input + ": " + e.what());
+    }
+    if (!drew) {
+        return fail(1, arguments.input + ": the thumbnail drew nothing");
+    }
+    if (!CGBitmapContextWritePNG(context.get(), arguments.output.c_str())) {
+        return fail(1, "cannot write " + arguments.output);
+    }
+    return 0;
+}
