@@ -175,7 +175,8 @@ void runOp(BinaryInput& in, Script& script) {
         case 27: in.endBits(); break;
         case 28: {
             const std::int64_t n = script.count();
-            in.skip(script.byte() & 1 ? -n : n);
+            const bool backwards = (script.byte() & 1) != 0 && n != std::numeric_limits<std::int64_t>::min();
+            in.skip(backwards ? -n : n);
             break;
         }
         case 29: in.setPosition(script.count()); break;

@@ -218,7 +218,8 @@ std::string BinaryInput::readString() {
 
 std::string BinaryInput::readString(std::int64_t maxLength) {
     prepareToRead(maxLength);
-    if (maxLength == 0) {
+    // prepareToRead has refused negative lengths already.
+    if (maxLength <= 0) {
         return std::string();
     }
     std::string result = fieldString(m_buffer + m_pos, maxLength);

@@ -2,6 +2,8 @@
 // make-samples --big FILE W H  writes one document with a W x H preview (for benchmarks)
 #include "VtzWriter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -65,8 +67,15 @@ int main(int argc, char* argv[]) {
                 std::cerr << "make-samples: bad size\n";
                 return 2;
             }
-            vtz::writeFile(argv[2], vtz::document(vtz::Header{}, vtz::encodeJpeg(vtz::testPicture(width, height),
-                                                                                  width, height, 90)));
+            // Grain like a photograph's, so that decoding costs what it does on real previews.
+            vtz::Bytes picture = vtz::testPicture(width, height);
+            std::uint32_t seed = 12345;
+            for (std::uint8_t& value : picture) {
+                seed = seed * 1664525u + 1013904223u;
+                const int grain = static_cast<int>(seed >> 27) - 16;
+                value = static_cast<std::uint8_t>(std::clamp(value + grain, 0, 255));
+            }
+            vtz::writeFile(argv[2], vtz::document(vtz::Header{}, vtz::encodeJpeg(picture, width, height, 90)));
             return 0;
         }
         if (argc == 2) {
