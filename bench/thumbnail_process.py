@@ -4,8 +4,9 @@ preview, against djpeg decoding the same JPEG to /dev/null.
 
     bench/thumbnail_process.py [--build DIR] [--width 6000 --height 4000] [--runs 7]
 
-Runs both commands alternately, reports the median wall times, their ratio and the peak
-resident memory of each (from the kernel's accounting of the child process).
+Runs both commands alternately and reports the median wall and CPU times (CPU time is the
+steadier figure on a shared machine), their ratios, and the peak resident memory of each,
+from the kernel's accounting of the child process.
 """
 import argparse
 import os
@@ -25,7 +26,7 @@ def run(cmd):
     proc.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{cmd[0]} failed: {stderr}")
-    return elapsed, usage.ru_maxrss / 1024.0  # MiB
+    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0  # s, s, MiB
 
 
 def main():
@@ -58,22 +59,28 @@ def main():
         with open(jpeg, "r+b") as f:
             f.truncate(len(data) - 1024 - body)
 
-        ours, peer, ours_mem, peer_mem = [], [], [], []
+        ours, peer, ours_cpu, peer_cpu, ours_mem, peer_mem = [], [], [], [], [], []
         run([thumbnailer, "-s", args.size, doc, png])  # warm the page cache
         for _ in range(args.runs):
-            t, m = run([thumbnailer, "-s", args.size, doc, png])
+            t, c, m = run([thumbnailer, "-s", args.size, doc, png])
             ours.append(t)
+            ours_cpu.append(c)
             ours_mem.append(m)
-            t, m = run(["djpeg", "-outfile", "/dev/null", jpeg])
+            t, c, m = run(["djpeg", "-outfile", "/dev/null", jpeg])
             peer.append(t)
+            peer_cpu.append(c)
             peer_mem.append(m)
 
     mp = args.width * args.height / 1e6
     print(f"preview {args.width}x{args.height} ({mp:.1f} MP), thumbnail -s {args.size}, {args.runs} runs each")
-    print(f"PigmoraImageThumbnail  median {statistics.median(ours) * 1000:8.1f} ms   peak {max(ours_mem):7.1f} MiB")
-    print(f"djpeg -outfile /dev/null median {statistics.median(peer) * 1000:6.1f} ms   peak {max(peer_mem):7.1f} MiB")
-    print(f"time ratio (thumbnailer / djpeg): {statistics.median(ours) / statistics.median(peer):.3f}   target <= 1.35")
-    print(f"thumbnailer peak memory: {max(ours_mem):.1f} MiB   target <= 150 MB")
+    med = statistics.median
+    print(f"PigmoraImageThumbnail    wall {med(ours) * 1000:7.1f} ms  cpu {med(ours_cpu) * 1000:7.1f} ms"
+          f"  peak {max(ours_mem):6.1f} MiB")
+    print(f"djpeg -outfile /dev/null wall {med(peer) * 1000:7.1f} ms  cpu {med(peer_cpu) * 1000:7.1f} ms"
+          f"  peak {max(peer_mem):6.1f} MiB")
+    print(f"ratio thumbnailer / djpeg: wall {med(ours) / med(peer):.3f}, cpu {med(ours_cpu) / med(peer_cpu):.3f}"
+          f"   (target <= 1.35)")
+    print(f"thumbnailer peak memory: {max(ours_mem) * 1.048576:.1f} MB   (target <= 150 MB)")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <system_error>
+#include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using CVB::BinaryInput;
 using CVB::System;
@@ -52,6 +57,39 @@ using JpegHandle = std::unique_ptr<void, JpegDestroy>;
 
 struct ImageRelease {
     void operator()(CGImage* image) const { CGImageRelease(image); }
+};
+
+// Fresh pages must be zeroed by the kernel when first written; for a preview of tens of
+// megapixels that costs about half as much as the decoding itself. This makes the pages of a
+// large block present on another core while the decoder fills the block from its start.
+// Populating changes no byte, so it cannot interfere with the decoder's writes.
+class PagePrefetch {
+public:
+    PagePrefetch(void* block, std::uint64_t bytes) {
+        constexpr std::uint64_t kWorthwhile = std::uint64_t{16} << 20;
+        if (bytes >= kWorthwhile) {
+            const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+            const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+            const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+            try {
+                m_thread = std::thread([start, end] {
+                    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+                });
+            } catch (const std::system_error&) {
+                // No thread to spare: the decoder takes the page faults itself.
+            }
+        }
+    }
+    ~PagePrefetch() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    PagePrefetch(const PagePrefetch&) = delete;
+    PagePrefetch& operator=(const PagePrefetch&) = delete;
+
+private:
+    std::thread m_thread;
 };
 
 // What the header block tells us, or why it could not.
@@ -189,13 +227,18 @@ Preview loadPreview(const std::string& path) {
     }
 
     Block pixels;
+    std::uint64_t pixelBytes = 0;
     if (width > 0 && height > 0) {
-        const std::uint64_t pixelBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3;
+        pixelBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3;
         pixels.reset(static_cast<unsigned char*>(System::malloc(pixelBytes)));
     }
     // Without a buffer the decoder is not called at all.
-    const bool decoded = pixels && tjDecompress2(decoder.get(), preview.get(), header.previewLength, pixels.get(),
-                                                 width, 0, height, TJPF_RGB, 0) == 0;
+    bool decoded = false;
+    if (pixels) {
+        const PagePrefetch prefetch(pixels.get(), pixelBytes);
+        decoded = tjDecompress2(decoder.get(), preview.get(), header.previewLength, pixels.get(), width, 0, height,
+                                TJPF_RGB, 0) == 0;
+    }
     preview.reset();
     decoder.reset();
     if (!decoded) {
