@@ -223,6 +223,14 @@ __CTFont* createFont(const std::string& name, double size) {
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
+#define CORVEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(CORVEL_ADDRESS_SANITIZER)
 // Loading fontconfig's default configuration leaves a block that nothing points to; only
 // FcFini frees it, and a library cannot call that while other threads may still draw.
 // Without this every sanitized program that draws text would fail its leak check.
