@@ -1,0 +1,16 @@
+// printf-style formatting into a std::string for the whole library: failure messages,
+// report lines, version texts. Numbers always come out in the "C" locale, whatever locale
+// the host has set, and wide strings are encoded as UTF-8.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+namespace CVB {
+
+// The formatted text; "" when the format cannot be rendered (an unencodable wide character).
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// As format, over an argument list the caller started and ends.
+std::string vformat(const char* fmt, va_list argPtr) __attribute__((format(printf, 1, 0)));
+
+}  // namespace CVB
