@@ -5,6 +5,7 @@
 
 #include <mimalloc.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -48,12 +49,34 @@ void MimallocAligned64Rounded(benchmark::State& state) {
           [](void* p) { mi_free(p); });
 }
 
+void MimallocPlainRounded(benchmark::State& state) {
+    churn(state,
+          [](std::size_t n) {
+              const std::size_t rounded = (n + 63) & ~std::size_t{63};
+              void* p = mi_malloc(rounded);
+              if ((reinterpret_cast<std::uintptr_t>(p) & 63) != 0) {
+                  mi_free(p);
+                  p = mi_malloc_aligned(rounded, 64);
+              }
+              return p;
+          },
+          [](void* p) { mi_free(p); });
+}
+
 void SystemMallocSingle(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         void* p = CVB::System::malloc(n);
         benchmark::DoNotOptimize(p);
         CVB::System::free(p);
+    }
+}
+void MimallocRoundedSingle(benchmark::State& state) {
+    const auto n = (static_cast<std::size_t>(state.range(0)) + 63) & ~std::size_t{63};
+    for (auto _ : state) {
+        void* p = mi_malloc_aligned(n, 64);
+        benchmark::DoNotOptimize(p);
+        mi_free(p);
     }
 }
 void GlibcMallocSingle(benchmark::State& state) {
@@ -72,8 +95,10 @@ BENCHMARK(GlibcMalloc);
 BENCHMARK(GlibcAlignedAlloc64);
 BENCHMARK(MimallocAligned64);
 BENCHMARK(MimallocAligned64Rounded);
+BENCHMARK(MimallocPlainRounded);
 BENCHMARK(SystemMallocSingle)->Arg(16)->Arg(256)->Arg(4096);
 BENCHMARK(GlibcMallocSingle)->Arg(16)->Arg(256)->Arg(4096);
+BENCHMARK(MimallocRoundedSingle)->Arg(16)->Arg(256)->Arg(4096);
 
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
@@ -81,7 +106,11 @@ int main(int argc, char** argv) {
                                  {"SystemMalloc", "GlibcAlignedAlloc64", "(64-byte aligned peer)"},
                                  {"MimallocAligned64", "GlibcAlignedAlloc64", "(backing choice)"},
                                  {"MimallocAligned64Rounded", "GlibcAlignedAlloc64", "(backing choice)"},
+                                 {"MimallocAligned64Rounded", "GlibcMalloc", "(backing alone)"},
+                                 {"MimallocPlainRounded", "GlibcMalloc", "(backing alone)"},
                                  {"SystemMallocSingle/16", "GlibcMallocSingle/16", ""},
                                  {"SystemMallocSingle/256", "GlibcMallocSingle/256", ""},
-                                 {"SystemMallocSingle/4096", "GlibcMallocSingle/4096", ""}});
+                                 {"SystemMallocSingle/4096", "GlibcMallocSingle/4096", ""},
+                                 {"MimallocRoundedSingle/16", "GlibcMallocSingle/16", "(backing alone)"},
+                                 {"MimallocRoundedSingle/256", "GlibcMallocSingle/256", "(backing alone)"}});
 }

@@ -26,10 +26,19 @@ void inKitChunks(std::size_t bytes, Op op) {
 }  // namespace
 
 void* System::malloc(std::size_t bytes) {
-    if (bytes > kMaxKitLength) {
-        return nullptr;
-    }
-    return ippsMalloc_8u(static_cast<int>(bytes));
+    return bytes > kMaxKitLength ? nullptr : ippsMalloc_8u(static_cast<int>(bytes));
+}
+
+void System::free(void* block) {
+    ippsFree(block);
+}
+
+void* System::alignedMalloc(std::size_t bytes, std::size_t /*alignment*/) {
+    return System::malloc(bytes);
+}
+
+void System::alignedFree(void* block) {
+    ippsFree(block);
 }
 
 void* System::calloc(std::size_t count, std::size_t size) {
@@ -51,18 +60,6 @@ void* System::realloc(void* block, std::size_t newSize, std::size_t oldSize) {
     }
     ippsFree(block);
     return fresh;
-}
-
-void System::free(void* block) {
-    ippsFree(block);
-}
-
-void* System::alignedMalloc(std::size_t bytes, std::size_t /*alignment*/) {
-    return System::malloc(bytes);
-}
-
-void System::alignedFree(void* block) {
-    ippsFree(block);
 }
 
 void System::memcpy(void* destination, const void* source, std::size_t bytes) {

@@ -1,9 +1,17 @@
 // The memory functions of the signal-processing kit that the engine core allocates through.
 // Blocks are 64-byte aligned; lengths are signed 32-bit counts, and a length of 0 or less
-// gives a null block. Only the five operations the engine calls are offered.
+// gives a null block. Only the five operations the engine calls are offered. Allocation and
+// release are inline: every container allocates through them, and their fast path should be
+// the backing allocator's own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+#if IPPS_BACKEND_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 typedef unsigned char Ipp8u;
 typedef int IppStatus;
@@ -14,9 +22,49 @@ enum : IppStatus {
     ippStsSizeErr = -6,
 };
 
+namespace ipps_detail {
+
+constexpr std::size_t kAlignment = 64;
+constexpr std::size_t kHugeBlock = std::size_t{8} << 20;
+
+// Asks for 2 MiB pages behind a large block.
+void preferHugePages(void* block, std::size_t bytes);
+
+}  // namespace ipps_detail
+
+inline Ipp8u* ippsMalloc_8u(int len) {
+    if (len <= 0) {
+        return nullptr;
+    }
+    // Whole multiples of the alignment: the C library's aligned_alloc asks for them, and
+    // mimalloc lays such size classes out on 64-byte boundaries, so its plain allocation
+    // nearly always gives an aligned block already; the aligned call is the rare fallback.
+    const std::size_t rounded =
+        (static_cast<std::size_t>(len) + ipps_detail::kAlignment - 1) & ~(ipps_detail::kAlignment - 1);
+#if IPPS_BACKEND_MIMALLOC
+    void* block = mi_malloc(rounded);
+    if ((reinterpret_cast<std::uintptr_t>(block) & (ipps_detail::kAlignment - 1)) != 0) [[unlikely]] {
+        mi_free(block);
+        block = mi_malloc_aligned(rounded, ipps_detail::kAlignment);
+    }
+#else
+    void* block = std::aligned_alloc(ipps_detail::kAlignment, rounded);
+#endif
+    if (rounded >= ipps_detail::kHugeBlock) [[unlikely]] {
+        ipps_detail::preferHugePages(block, rounded);
+    }
+    return static_cast<Ipp8u*>(block);
+}
+
+inline void ippsFree(void* ptr) {
+#if IPPS_BACKEND_MIMALLOC
+    mi_free(ptr);
+#else
+    std::free(ptr);
+#endif
+}
+
 extern "C" {
-Ipp8u* ippsMalloc_8u(int len);
-void ippsFree(void* ptr);
 IppStatus ippsCopy_8u(const Ipp8u* src, Ipp8u* dst, int len);
 IppStatus ippsSet_8u(Ipp8u val, Ipp8u* dst, int len);
 IppStatus ippsZero_8u(Ipp8u* dst, int len);
