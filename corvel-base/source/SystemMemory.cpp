@@ -25,22 +25,6 @@ void inKitChunks(std::size_t bytes, Op op) {
 
 }  // namespace
 
-void* System::malloc(std::size_t bytes) {
-    return bytes > kMaxKitLength ? nullptr : ippsMalloc_8u(static_cast<int>(bytes));
-}
-
-void System::free(void* block) {
-    ippsFree(block);
-}
-
-void* System::alignedMalloc(std::size_t bytes, std::size_t /*alignment*/) {
-    return System::malloc(bytes);
-}
-
-void System::alignedFree(void* block) {
-    ippsFree(block);
-}
-
 void* System::calloc(std::size_t count, std::size_t size) {
     std::size_t bytes = 0;
     if (__builtin_mul_overflow(count, size, &bytes)) {
