@@ -86,6 +86,15 @@ public:
     static const std::string& version();
     // The directory data files are searched from; by default the executable's directory.
     static const std::string& appDataDir();
+    // The path of a data file: as given, where it was found before, else the first hit in the
+    // data directories; "" when nowhere and !errorIfNotFound, FileNotFound otherwise.
+    static std::string findDataFile(const std::string& full, bool errorIfNotFound = true, bool caseSensitive = true);
+    // Replaces the application data directory; found names and the directory list are forgotten.
+    static void setAppDataDir(const std::string& directory);
+    // Appends directory, as it is, to the end of the data directory list (built first if needed).
+    static void appDataDirectory(const std::string& directory);
+    // Forgets found names and the data directory list; the next search rebuilds the list.
+    static void cleanup();
 
     // Stores the clock origin and the local wall-clock time it stands for.
     void initTime();

@@ -1,0 +1,567 @@
+#include "CVB/FileSystem.h"
+
+#include "CVB/FilePath.h"
+#include "CVB/System.h"
+#include "CVB/debugAssert.h"
+#include "MacUtils.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace CVB {
+
+GMutex FileSystem::mutex;
+
+namespace {
+
+// Process-wide like the mutex: created before main so that markFileUsed never races its construction.
+Set<std::string> _filesUsed;
+
+// Destroyed at exit; the Table inside keeps its memory manager alive through its own reference.
+std::unique_ptr<FileSystem> s_instance;
+
+using Lock = std::lock_guard<GMutex>;
+
+constexpr int MATCH_FLAGS = FNM_NOESCAPE | FNM_PATHNAME | FNM_PERIOD;
+
+bool nameMatches(const std::string& name, const std::string& pattern, bool caseSensitive) {
+    return cvbfnmatch(pattern.c_str(), name.c_str(), MATCH_FLAGS | (caseSensitive ? 0 : FNM_CASEFOLD)) == 0;
+}
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool endsWithSeparator(const std::string& name) {
+    return !name.empty() && isSeparator(name.back());
+}
+
+// The cache key of a directory: absolute, '/' only, no trailing separator (except the root).
+std::string cacheKey(const std::string& name) {
+    return FilePath::removeTrailingSlash(FilePath::canonicalize(FileSystem::resolve(name, FileSystem::currentDirectory())));
+}
+
+bool isDiskDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Closes on every path out; a failed open yields null and nothing to close.
+struct ZipArchive {
+    zip_t* handle = nullptr;
+    explicit ZipArchive(const std::string& path) {
+        int error = 0;
+        handle = zip_open(path.c_str(), ZIP_CHECKCONS, &error);
+    }
+    ~ZipArchive() {
+        // Nothing was changed, so closing writes nothing; discard frees what a failed close kept.
+        if (handle != nullptr && zip_close(handle) != 0) {
+            zip_discard(handle);
+        }
+    }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+};
+
+}  // namespace
+
+bool FileSystem::Dir::contains(const std::string& name, bool caseSensitive) const {
+    for (const Entry& entry : entries) {
+        if (caseSensitive ? entry.name == name : strcasecmp(entry.name.c_str(), name.c_str()) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FileSystem::Dir::computeZipListing(const std::string& archive, const std::string& innerPath) {
+    const std::string inner = FilePath::removeTrailingSlash(FilePath::canonicalize(innerPath));
+    ZipArchive zip(FilePath::removeTrailingSlash(archive));
+    if (zip.handle == nullptr) {
+        return;
+    }
+    Set<std::string> added;
+    const zip_int64_t count = zip_get_num_entries(zip.handle, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.handle, static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.name == nullptr) {
+            continue;
+        }
+        const std::string member = FilePath::canonicalize(st.name);
+        // A bare prefix test would let "doc" claim "docs/a.txt" and make a folder appear that is not there.
+        if (!inner.empty() &&
+            (member.size() <= inner.size() || member.compare(0, inner.size(), inner) != 0 || member[inner.size()] != '/')) {
+            continue;
+        }
+        exists = true;
+        std::size_t start = inner.size();
+        if (start < member.size() && member[start] == '/') {
+            ++start;
+        }
+        std::string child;
+        std::int32_t type = ENTRY_FILE;
+        const std::size_t separator = member.find('/', start);
+        if (member.back() == '/' && separator != std::string::npos) {
+            child = member.substr(start, separator - start);
+            type = ENTRY_DIRECTORY;
+        } else {
+            child = member.substr(start);
+        }
+        // The folder's own member ("docs/" listed inside "docs") names no child.
+        if (child.empty() || !added.insert(child)) {
+            continue;
+        }
+        entries.append(Entry(child, type));
+    }
+}
+
+FileSystem& FileSystem::instance() {
+    Lock lock(mutex);
+    if (!s_instance) {
+        s_instance.reset(new FileSystem());
+    }
+    return *s_instance;
+}
+
+void FileSystem::init() {
+    instance();
+}
+
+void FileSystem::cleanup() {
+    Lock lock(mutex);
+    s_instance.reset();
+}
+
+bool FileSystem::exists(const std::string& name, bool trustCache, bool caseSensitive) {
+    Lock lock(mutex);
+    return instance()._exists(name, trustCache, caseSensitive);
+}
+
+bool FileSystem::isDirectory(const std::string& name) {
+    Lock lock(mutex);
+    return instance()._isDirectory(name);
+}
+
+bool FileSystem::isZipfile(const std::string& name) {
+    Lock lock(mutex);
+    return instance()._isZipfile(name);
+}
+
+bool FileSystem::inZipfile(const std::string& name) {
+    std::string archive;
+    return inZipfile(name, archive);
+}
+
+bool FileSystem::inZipfile(const std::string& name, std::string& archive) {
+    Lock lock(mutex);
+    return instance()._inZipfile(name, archive);
+}
+
+std::int64_t FileSystem::size(const std::string& name) {
+    Lock lock(mutex);
+    return instance()._size(name);
+}
+
+FILE* FileSystem::fopen(const std::string& name, const std::string& mode) {
+    Lock lock(mutex);
+    return instance()._fopen(name, mode);
+}
+
+void FileSystem::createDirectory(const std::string& name) {
+    Lock lock(mutex);
+    instance()._createDirectory(name);
+}
+
+void FileSystem::list(const std::string& pattern, Array<std::string>& names, const ListSettings& settings) {
+    Lock lock(mutex);
+    instance()._list(pattern, names, settings);
+}
+
+void FileSystem::getFiles(const std::string& pattern, Array<std::string>& names, bool withParentPath) {
+    ListSettings settings;
+    settings.listFiles = true;
+    settings.listDirectories = false;
+    settings.matchCase = false;
+    settings.recurse = false;
+    settings.withParentPath = withParentPath;
+    list(pattern, names, settings);
+}
+
+std::string FileSystem::resolve(const std::string& name, const std::string& directory) {
+    Lock lock(mutex);
+    const std::string path = FilePath::expandEnvironmentVariables(name);
+    if (!path.empty() && isSeparator(path[0])) {
+        return path;
+    }
+    return FilePath::concat(FilePath::expandEnvironmentVariables(directory), path);
+}
+
+std::string FileSystem::currentDirectory() {
+    Lock lock(mutex);
+    char buffer[2048];
+    if (getcwd(buffer, sizeof buffer) == nullptr) {
+        return std::string();
+    }
+    return buffer;
+}
+
+float FileSystem::cacheLifetime() {
+    Lock lock(mutex);
+    return instance().m_cacheLifetime;
+}
+
+void FileSystem::markFileUsed(const std::string& name) {
+    Lock lock(mutex);
+    _filesUsed.insert(name);
+}
+
+Set<std::string> FileSystem::usedFiles() {
+    // A reference would be read by the caller while other threads insert.
+    Lock lock(mutex);
+    return _filesUsed;
+}
+
+bool FileSystem::_exists(const std::string& name, bool trustCache, bool caseSensitive) {
+    std::string path = FilePath::expandEnvironmentVariables(name);
+    if (FilePath::isRoot(path)) {
+        return true;
+    }
+    path = FilePath::removeTrailingSlash(path);
+    const std::string parent = FilePath::parent(path);
+
+    if (FilePath::containsWildcards(path)) {
+        const Dir& dir = getContents(parent, !trustCache);
+        if (!dir.exists) {
+            return false;
+        }
+        const std::string pattern = FilePath::baseExt(path);
+        for (const Entry& entry : dir.entries) {
+            if (nameMatches(entry.name, pattern, caseSensitive)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string archive;
+    if (_inZipfile(parent, archive)) {
+        const Dir& dir = getContents(parent, !trustCache);
+        return dir.exists && dir.contains(FilePath::baseExt(path), caseSensitive);
+    }
+    return MacUtils::fileExists(path);
+}
+
+bool FileSystem::_isDirectory(const std::string& name) {
+    return isDiskDirectory(FilePath::removeTrailingSlash(FilePath::expandEnvironmentVariables(name)));
+}
+
+bool FileSystem::_isZipfile(const std::string& name) {
+    const std::string path =
+        FilePath::removeTrailingSlash(FilePath::canonicalize(FilePath::expandEnvironmentVariables(name)));
+    FILE* file = _fopen(path, "r");
+    if (file == nullptr) {
+        return false;
+    }
+    unsigned char header[4] = {};
+    // A directory opens but reads nothing, and a short file leaves bytes unread: neither is an archive.
+    const std::size_t got = fread(header, 1, sizeof header, file);
+    fclose(file);
+    static const unsigned char signature[4] = {0x50, 0x4B, 0x03, 0x04};
+    return got == sizeof header && std::memcmp(header, signature, sizeof header) == 0;
+}
+
+bool FileSystem::_inZipfile(const std::string& name, std::string& archive) {
+    const std::string path = FilePath::expandEnvironmentVariables(name);
+    std::size_t dot = path.find('.');
+    if (dot == std::string::npos) {
+        archive.clear();
+        return false;
+    }
+    while (dot != std::string::npos) {
+        std::size_t separator = dot;
+        while (separator < path.size() && !isSeparator(path[separator])) {
+            ++separator;
+        }
+        if (separator == path.size()) {
+            return false;
+        }
+        archive = path.substr(0, separator);
+        if (_isZipfile(archive)) {
+            return true;
+        }
+        dot = path.find('.', separator + 1);
+    }
+    return false;
+}
+
+std::int64_t FileSystem::_size(const std::string& name) {
+    const std::string path = FilePath::canonicalize(FilePath::expandEnvironmentVariables(name));
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        return static_cast<std::int64_t>(st.st_size);
+    }
+    std::string archive;
+    std::string member;
+    if (!zipfileExists(path, archive, member)) {
+        return -1;
+    }
+    ZipArchive zip(archive);
+    if (zip.handle == nullptr) {
+        return -1;
+    }
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat(zip.handle, member.c_str(), ZIP_FL_NOCASE, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(info.size);
+}
+
+FILE* FileSystem::_fopen(const std::string& name, const std::string& mode) {
+    const std::string path = FilePath::canonicalize(FilePath::expandEnvironmentVariables(name));
+    if (mode.find('w') != std::string::npos) {
+        _clearCache(FilePath::parent(resolve(path, currentDirectory())));
+    }
+    markFileUsed(path);
+    return ::fopen(path.c_str(), mode.c_str());
+}
+
+void FileSystem::_createDirectory(const std::string& name) {
+    std::string path = FilePath::expandEnvironmentVariables(name);
+    if (path.empty()) {
+        return;
+    }
+    path = resolve(path, currentDirectory());
+    if (!endsWithSeparator(path)) {
+        path += '/';
+    }
+    if (_exists(FilePath::removeTrailingSlash(path), true, true)) {
+        return;
+    }
+    std::string root;
+    Array<std::string> components;
+    std::string base;
+    std::string ext;
+    FilePath::parse(path, root, components, base, ext);
+
+    // Every listing from the first directory made downwards is stale, not only the deepest one's.
+    std::string firstCreated;
+    std::string sofar = root + ".";
+    std::string plain = root;
+    for (const std::string& component : components) {
+        sofar += "/" + component;
+        plain = FilePath::concat(plain, component);
+        if (!_exists(sofar, true, true)) {
+            ::mkdir(sofar.c_str(), 0777);
+            if (firstCreated.empty()) {
+                firstCreated = plain;
+            }
+        }
+    }
+    _clearCache(FilePath::parent(firstCreated.empty() ? FilePath::removeTrailingSlash(path) : firstCreated));
+}
+
+void FileSystem::_list(const std::string& pattern, Array<std::string>& names, const ListSettings& settings) {
+    const std::string path = FilePath::expandEnvironmentVariables(pattern);
+    listHelper(FilePath::baseExt(path), FilePath::parent(path), names, settings);
+}
+
+bool FileSystem::_removeFile(const std::string& name) {
+    const std::string path = FilePath::expandEnvironmentVariables(name);
+    std::string archive;
+    if (_inZipfile(path, archive)) {
+        failureCheck("! inZipfile(path)", "Cannot invoke removeFile() on files inside zipfiles.", "CVB/source/FileSystem",
+                     618);
+        // Going on would hand a path through the archive to the disk: "x.zip/" names the archive itself.
+        return false;
+    }
+    const bool removed = MacUtils::removeFile(path);
+    _clearCache(FilePath::parent(path));
+    return removed;
+}
+
+bool FileSystem::_copyFile(const std::string& source, const std::string& destination, bool) {
+    return MacUtils::copyFile(FilePath::expandEnvironmentVariables(source),
+                              FilePath::expandEnvironmentVariables(destination));
+}
+
+bool FileSystem::_moveFile(const std::string& source, const std::string& destination) {
+    return MacUtils::moveFile(FilePath::expandEnvironmentVariables(source),
+                              FilePath::expandEnvironmentVariables(destination));
+}
+
+bool FileSystem::_isNewer(const std::string& a, const std::string& b) {
+    struct stat statA {};
+    struct stat statB {};
+    if (::stat(FilePath::expandEnvironmentVariables(a).c_str(), &statA) != 0) {
+        return false;
+    }
+    if (::stat(FilePath::expandEnvironmentVariables(b).c_str(), &statB) != 0) {
+        return true;
+    }
+    return statA.st_mtime > statB.st_mtime;
+}
+
+void FileSystem::_setCacheLifetime(float seconds) {
+    m_cacheLifetime = seconds;
+}
+
+void FileSystem::_clearCache(const std::string& name) {
+    const std::string path = FilePath::expandEnvironmentVariables(name);
+    if (path.empty() || FilePath::isRoot(path)) {
+        m_cache.clear();
+        return;
+    }
+    const std::string key = cacheKey(path);
+    std::vector<std::string> stale;
+    for (const auto& entry : m_cache) {
+        const std::string& cached = entry.key;
+        if (cached.compare(0, key.size(), key) == 0 && (cached.size() == key.size() || cached[key.size()] == '/')) {
+            stale.push_back(cached);
+        }
+    }
+    for (const std::string& cached : stale) {
+        m_cache.remove(cached);
+    }
+}
+
+FileSystem::Dir& FileSystem::getContents(const std::string& name, bool forceUpdate) {
+    const std::string key = cacheKey(name);
+    Dir& dir = m_cache.getCreateEntry(key).value;
+    const double now = System::time();
+    if (!forceUpdate && now <= dir.checkedAt + m_cacheLifetime) {
+        return dir;
+    }
+    dir = Dir();
+    dir.checkedAt = now;
+
+    if (isDiskDirectory(key)) {
+        dir.exists = true;
+        if (DIR* listing = opendir(key.c_str())) {
+            while (const dirent* item = readdir(listing)) {
+                if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0) {
+                    dir.entries.append(Entry(item->d_name, ENTRY_UNKNOWN));
+                }
+            }
+            closedir(listing);
+        }
+        return dir;
+    }
+    if (_isZipfile(key)) {
+        dir.isArchive = true;
+        dir.computeZipListing(key, "");
+        return dir;
+    }
+    // The key, not the caller's spelling, so that the inner path carries no trailing separator or '\\'.
+    std::string archive;
+    if (_inZipfile(key, archive)) {
+        dir.insideArchive = true;
+        dir.computeZipListing(archive, key.substr(archive.size() + 1));
+    }
+    return dir;
+}
+
+void FileSystem::listHelper(const std::string& pattern, const std::string& directory, Array<std::string>& names,
+                            const ListSettings& settings) {
+    // Table nodes never move, so the reference survives the listings the recursion adds.
+    Dir& dir = getContents(directory, false);
+    if (!dir.exists) {
+        return;
+    }
+    const bool typeNeeded = !settings.listFiles || !settings.listDirectories || settings.recurse;
+    for (std::uint64_t i = 0; i < dir.entries.size(); ++i) {
+        Entry& entry = dir.entries[i];
+        const std::string path = FilePath::concat(directory, entry.name);
+        if (nameMatches(entry.name, pattern, settings.matchCase)) {
+            if (entry.type == ENTRY_UNKNOWN && typeNeeded) {
+                entry.type = _isDirectory(path) ? ENTRY_DIRECTORY : ENTRY_FILE;
+            }
+            if ((settings.listFiles && settings.listDirectories) || (settings.listFiles && entry.type == ENTRY_FILE) ||
+                (settings.listDirectories && entry.type == ENTRY_DIRECTORY)) {
+                names.append(settings.withParentPath ? path : entry.name);
+            }
+        }
+        if (settings.recurse) {
+            if (entry.type == ENTRY_UNKNOWN) {
+                entry.type = _isDirectory(path) ? ENTRY_DIRECTORY : ENTRY_FILE;
+            }
+            if (entry.type == ENTRY_DIRECTORY) {
+                listHelper(pattern, path, names, settings);
+            }
+        }
+    }
+}
+
+bool zipfileExists(const std::string& name, std::string& archive, std::string& member) {
+    std::string root;
+    Array<std::string> parsed;
+    std::string base;
+    std::string ext;
+    parseFilename(name, root, parsed, base, ext);
+    std::string inner = (!base.empty() && !ext.empty()) ? base + "." + ext : base + ext;
+
+    std::vector<std::string> components;
+    for (const std::string& component : parsed) {
+        if (component != ".") {
+            components.push_back(component);
+        }
+    }
+    for (std::size_t i = 1; i < components.size();) {
+        if (components[i] == ".." && components[i - 1] != "..") {
+            components.erase(components.begin() + static_cast<std::ptrdiff_t>(i - 1),
+                             components.begin() + static_cast<std::ptrdiff_t>(i + 1));
+            i = i > 1 ? i - 1 : 1;
+        } else {
+            ++i;
+        }
+    }
+    if (components.empty()) {
+        return false;
+    }
+
+    const std::size_t count = components.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        std::string candidate = root;
+        for (std::size_t c = 0; c < count - k; ++c) {
+            candidate += (c == 0 ? "" : "/") + components[c];
+        }
+        if (k > 0) {
+            inner = components[count - k] + "/" + inner;
+        }
+        if (candidate.size() >= 2 && candidate.compare(candidate.size() - 2, 2, "..") == 0) {
+            return false;
+        }
+        if (!FileSystem::exists(candidate, false, false)) {
+            continue;
+        }
+        if (!FileSystem::isZipfile(candidate)) {
+            return false;
+        }
+        ZipArchive zip(candidate);
+        if (zip.handle == nullptr || zip_name_locate(zip.handle, inner.c_str(), ZIP_FL_NOCASE) < 0) {
+            return false;
+        }
+        archive = candidate;
+        member = inner;
+        return true;
+    }
+    return false;
+}
+
+bool zipfileExists(const std::string& name) {
+    std::string archive;
+    std::string member;
+    return zipfileExists(name, archive, member);
+}
+
+}  // namespace CVB
