@@ -1,12 +1,17 @@
 // Runs a script of reads over a BinaryInput. Input layout: a flags byte (bit 0 big-endian,
-// bit 1 compressed, bit 2 copied), a script length byte, the script, then the data. Each
-// script byte picks a read and takes its argument from the following script bytes.
+// bit 1 compressed, bit 2 copied, bit 3 read from a file, bit 4 with the header line "HDR\n",
+// bit 5 through a window of 5 to 20 bytes set by bits 6-7), a script length byte, the script,
+// then the data. Each script byte picks a read and takes its argument from the following
+// script bytes.
 // Every read must either stay inside the data or throw the past-the-end error; the checks
 // below trap when a successful read reports something the data cannot hold.
 #include "CVB/BinaryInput.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -66,11 +71,15 @@ void readArray(BinaryInput& in, std::int64_t count, void (BinaryInput::*read)(T*
     check(fits && in.getPosition() == before + count * std::int64_t{sizeof(T)});
 }
 
+// The whole data the reader serves: the payload itself, or the reader's buffer once a
+// compressed payload is decoded (a reader holding a window of a file has only part of it).
+const std::uint8_t* g_data = nullptr;
+
 std::uint64_t decodeAt(const BinaryInput& in, std::int64_t position, int size) {
     std::uint64_t value = 0;
     for (int i = 0; i < size; ++i) {
         const int shift = in.endian() == CVB::ENDIAN_BIG ? 8 * (size - 1 - i) : 8 * i;
-        value |= std::uint64_t{in.getCArray()[position + i]} << shift;
+        value |= std::uint64_t{g_data[position + i]} << shift;
     }
     return value;
 }
@@ -202,7 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CVB::CVBEndian endian = (flags & 1) ? CVB::ENDIAN_BIG : CVB::ENDIAN_LITTLE;
     const bool compressed = (flags & 2) != 0;
     const bool copy = (flags & 4) != 0;
-    if (compressed && payloadSize >= 4) {
+    const bool fromFile = (flags & 8) != 0;
+    const std::string header = (flags & 16) != 0 ? "HDR\n" : "";
+    if (compressed && header.empty() && payloadSize >= 4) {
         std::uint32_t stored;
         std::memcpy(&stored, payload, 4);
         if (endian == CVB::ENDIAN_BIG) {
@@ -218,10 +229,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (payloadSize > 0) {
         std::memcpy(block.get(), payload, payloadSize);
     }
-    BinaryInput in(block.get(), static_cast<std::int64_t>(payloadSize), endian, compressed, copy);
+    std::unique_ptr<BinaryInput> reader;
+    if (fromFile) {
+        static const std::string path = "/tmp/cvb-binary-input-fuzz-" + std::to_string(::getpid()) + ".bin";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        check(file != nullptr);
+        check(std::fwrite(block.get(), 1, payloadSize, file) == payloadSize);
+        check(std::fclose(file) == 0);
+        const bool window = (flags & 32) != 0 && !compressed;
+        BinaryInput::setMaxWindowLength(window ? 5 + 5 * (flags >> 6) : BinaryInput::DEFAULT_MAX_WINDOW);
+        reader = std::make_unique<BinaryInput>(path, endian, compressed, header);
+        check(compressed || reader->getLength() == static_cast<std::int64_t>(payloadSize));
+    } else {
+        reader = std::make_unique<BinaryInput>(block.get(), static_cast<std::int64_t>(payloadSize), endian,
+                                               compressed, copy);
+        check(compressed || copy || reader->getCArray() == block.get());
+        check(compressed || reader->getLength() == static_cast<std::int64_t>(payloadSize));
+    }
+    BinaryInput& in = *reader;
+    g_data = compressed ? in.getCArray() : block.get();
     check(in.getPosition() == 0);
-    check(compressed || copy || in.getCArray() == block.get());
-    check(compressed || in.getLength() == static_cast<std::int64_t>(payloadSize));
     check(in.isIntact() || in.getLength() == 0);
 
     Script script(data + 2, scriptLength);

@@ -1,5 +1,7 @@
 #include "CVB/FileSystem.h"
 
+#include "ZipArchive.h"
+
 #include "CVB/FilePath.h"
 #include "CVB/System.h"
 #include "CVB/debugAssert.h"
@@ -55,22 +57,6 @@ bool isDiskDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Closes on every path out; a failed open yields null and nothing to close.
-struct ZipArchive {
-    zip_t* handle = nullptr;
-    explicit ZipArchive(const std::string& path) {
-        int error = 0;
-        handle = zip_open(path.c_str(), ZIP_CHECKCONS, &error);
-    }
-    ~ZipArchive() {
-        // Nothing was changed, so closing writes nothing; discard frees what a failed close kept.
-        if (handle != nullptr && zip_close(handle) != 0) {
-            zip_discard(handle);
-        }
-    }
-    ZipArchive(const ZipArchive&) = delete;
-    ZipArchive& operator=(const ZipArchive&) = delete;
-};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "CVB/FileSystem.h"
 
 #include "CVB/debugAssert.h"
+#include "FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,46 +27,13 @@ using CVB::FileSystem;
 
 namespace {
 
-struct Member {
-    std::string name;
-    std::string content;
-    bool directory = false;
-};
-
-Member file(const std::string& name, const std::string& content) {
-    return Member{name, content, false};
-}
-
-Member folder(const std::string& name) {
-    return Member{name, "", true};
-}
-
-// Built with libzip itself so that the archives are exactly what the reader will meet.
-void makeZip(const std::string& path, const std::vector<Member>& members) {
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr) << "libzip error " << error;
-    for (const Member& member : members) {
-        if (member.directory) {
-            ASSERT_GE(zip_dir_add(zip, member.name.c_str(), ZIP_FL_ENC_UTF_8), 0) << member.name;
-        } else {
-            zip_source_t* source = zip_source_buffer(zip, member.content.data(), member.content.size(), 0);
-            ASSERT_NE(source, nullptr);
-            ASSERT_GE(zip_file_add(zip, member.name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << member.name;
-        }
-    }
-    ASSERT_EQ(zip_close(zip), 0);
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::vector<std::string> sorted(const CVB::Array<std::string>& names) {
-    std::vector<std::string> result(names.begin(), names.end());
-    std::sort(result.begin(), result.end());
-    return result;
-}
+using cvbtest::file;
+using cvbtest::Member;
+using cvbtest::folder;
+using cvbtest::makeZip;
+using cvbtest::openDescriptors;
+using cvbtest::sorted;
+using cvbtest::writeFile;
 
 template <class F>
 auto withInstance(F f) {
@@ -73,35 +41,7 @@ auto withInstance(F f) {
     return f(FileSystem::instance());
 }
 
-int openDescriptors() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
-// A fresh scratch folder (no '.' in its path, so only the test's own names look like archives)
-// and a fresh instance, so no listing or lifetime leaks from one test into the next.
-class FileSystemTest : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = "/tmp/cvbfs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = fs::canonical(pattern).string();
-        ASSERT_EQ(m_root.find('.'), std::string::npos);
-        FileSystem::cleanup();
-    }
-    void TearDown() override {
-        FileSystem::cleanup();
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
-    std::string at(const std::string& relative) const { return m_root + "/" + relative; }
-
-    std::string m_root;
-};
+using FileSystemTest = cvbtest::ScratchTest;
 
 TEST_F(FileSystemTest, ArchiveMembersExistWithOrWithoutFolderMembers) {
     struct Case {

@@ -1,14 +1,20 @@
 // Sequential reader of typed values (integers, floats, booleans, strings, bit fields and
 // arrays) from a block of bytes in a byte order chosen by the caller. Every deserialiser of
-// the library reads through it; this form reads a borrowed, copied or compressed memory block.
+// the library reads through it. The bytes come from memory (borrowed, copied or compressed),
+// from a file (whole, or through a moving window when it is huge) or from an archive member.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace CVB {
+
+// Array.h includes this header through System.h, so the container is only declared here.
+template <class T, std::size_t MIN_ELEMENTS>
+class Array;
 
 enum CVBEndian { ENDIAN_BIG = 0, ENDIAN_LITTLE = 1 };
 
@@ -24,7 +30,21 @@ public:
     // empty and isIntact() is false. A negative dataLen counts as 0.
     BinaryInput(const std::uint8_t* data, std::int64_t dataLen, CVBEndian dataEndian,
                 bool compressed = false, bool copyMemory = false);
+    // Reads the file, or the member of a zip archive the name points into (member names
+    // compared ignoring case). A compressed source holds the compressed block above, preceded
+    // by header and a zero byte when header is not empty; a header that differs from the
+    // file's first line, or a block that cannot be decoded, leaves an empty reader with
+    // isIntact() false. Errors: std::string "File not found: \"name\"" or
+    // "\"member\" inside \"archive\" could not be opened."; const char* when memory is short.
+    BinaryInput(const std::string& filename, CVBEndian fileEndian, bool compressed = false,
+                const std::string& header = std::string());
     virtual ~BinaryInput();
+
+    // Plain files larger than this are read through a window of this many bytes.
+    static constexpr std::int64_t DEFAULT_MAX_WINDOW = 5000000000LL;
+    // The window limit for readers constructed from now on (tests lower it).
+    static void setMaxWindowLength(std::int64_t bytes);
+    static std::int64_t maxWindowLength();
 
     BinaryInput(const BinaryInput&) = delete;
     BinaryInput& operator=(const BinaryInput&) = delete;
@@ -50,7 +70,8 @@ public:
     bool hasMore() const { return getPosition() < m_length; }
     // False when a compressed block could not be decoded (or an owned copy not allocated).
     bool isIntact() const { return m_intact; }
-    // The bytes held by the reader; the first is at absolute offset 0 for in-memory sources.
+    // The bytes held by the reader; the first is at absolute offset 0 unless the reader holds
+    // a window of a huge file.
     const std::uint8_t* getCArray() const { return m_buffer; }
 
     std::uint8_t readUInt8() {
@@ -96,6 +117,43 @@ public:
     void readInt64(std::int64_t* out, std::int64_t count);
     void readFloat32(float* out, std::int64_t count);
     void readFloat64(double* out, std::int64_t count);
+
+    // The same reads into containers, which are resized to count first (shrinking too).
+    // bool8 into Array copies raw bytes; into std::vector<bool> each byte is tested for non-zero.
+    template <typename T, std::size_t N>
+    void readUInt8(Array<T, N>& out, std::int32_t count) { readInto<std::uint8_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readInt8(Array<T, N>& out, std::int32_t count) { readInto<std::int8_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readBool8(Array<T, N>& out, std::int32_t count) { readInto<std::int8_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readUInt16(Array<T, N>& out, std::int32_t count) { readInto<std::uint16_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readInt16(Array<T, N>& out, std::int32_t count) { readInto<std::int16_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readUInt32(Array<T, N>& out, std::int32_t count) { readInto<std::uint32_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readInt32(Array<T, N>& out, std::int32_t count) { readInto<std::int32_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readUInt64(Array<T, N>& out, std::int32_t count) { readInto<std::uint64_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readInt64(Array<T, N>& out, std::int32_t count) { readInto<std::int64_t>(out, count); }
+    template <typename T, std::size_t N>
+    void readFloat32(Array<T, N>& out, std::int32_t count) { readInto<float>(out, count); }
+    template <typename T, std::size_t N>
+    void readFloat64(Array<T, N>& out, std::int32_t count) { readInto<double>(out, count); }
+
+    void readUInt8(std::vector<std::uint8_t>& out, std::int32_t count) { readInto<std::uint8_t>(out, count); }
+    void readInt8(std::vector<std::int8_t>& out, std::int32_t count) { readInto<std::int8_t>(out, count); }
+    void readBool8(std::vector<bool>& out, std::int32_t count);
+    void readUInt16(std::vector<std::uint16_t>& out, std::int32_t count) { readInto<std::uint16_t>(out, count); }
+    void readInt16(std::vector<std::int16_t>& out, std::int32_t count) { readInto<std::int16_t>(out, count); }
+    void readUInt32(std::vector<std::uint32_t>& out, std::int32_t count) { readInto<std::uint32_t>(out, count); }
+    void readInt32(std::vector<std::int32_t>& out, std::int32_t count) { readInto<std::int32_t>(out, count); }
+    void readUInt64(std::vector<std::uint64_t>& out, std::int32_t count) { readInto<std::uint64_t>(out, count); }
+    void readInt64(std::vector<std::int64_t>& out, std::int32_t count) { readInto<std::int64_t>(out, count); }
+    void readFloat32(std::vector<float>& out, std::int32_t count) { readInto<float>(out, count); }
+    void readFloat64(std::vector<double>& out, std::int32_t count) { readInto<double>(out, count); }
 
     // Bytes up to a NUL, which is consumed, or up to the end of the data.
     std::string readString();
@@ -145,7 +203,35 @@ private:
 
     template <typename T>
     void readArray(T* out, std::int64_t count);
+    // Container forms: resize, then the pointer form. A negative count is refused before the
+    // container is touched. Element and storage types must have the same size.
+    template <typename Element, typename Container>
+    void readInto(Container& out, std::int32_t count) {
+        static_assert(sizeof(typename Container::value_type) == sizeof(Element),
+                      "container element size differs from the value read");
+        if (count < 0) {
+            throw "Tried to read past the end of the data.";
+        }
+        resizeTo(out, count);
+        readArray(reinterpret_cast<Element*>(storage(out)), count);
+    }
+    template <typename T, std::size_t N>
+    static void resizeTo(Array<T, N>& out, std::int32_t count) { out.resize(static_cast<std::uint64_t>(count), true); }
+    template <typename T>
+    static void resizeTo(std::vector<T>& out, std::int32_t count) { out.resize(static_cast<std::size_t>(count)); }
+    template <typename T, std::size_t N>
+    static T* storage(Array<T, N>& out) { return out.begin(); }
+    template <typename T>
+    static T* storage(std::vector<T>& out) { return out.data(); }
+
     void decompress(const std::uint8_t* data, std::int64_t dataLen);
+    void openArchiveMember(const std::string& archive);
+    void openPlainFile(bool compressed);
+    // Decodes the loaded compressed source in place of the raw bytes, which it releases.
+    void decompressLoaded(std::uint8_t* raw, std::int64_t rawLength, const std::string& header);
+    // Moves the window of a plain file so that it starts at startPosition and holds at least
+    // minLength bytes.
+    void loadWindow(std::int64_t startPosition, std::int64_t minLength);
 
     CVBEndian m_fileEndian = ENDIAN_LITTLE;
     std::string m_filename;
@@ -164,6 +250,8 @@ private:
     std::int64_t m_pos = 0;
     bool m_freeBuffer = false;
     bool m_intact = true;
+    // Bytes allocated for the window of a plain file read in part (0 for whole sources).
+    std::int64_t m_windowCapacity = 0;
 };
 
 }  // namespace CVB
