@@ -3,6 +3,7 @@
 #include "CVB/BinaryInput.h"
 
 #include "CVB/Array.h"
+#include "CVB/BinaryOutput.h"
 #include "CVB/FileSystem.h"
 #include "FileTestSupport.h"
 
@@ -215,6 +216,98 @@ TEST_F(BinaryInputFileTest, WindowOfAFileThatShrankIsAnError) {
     EXPECT_EQ(thrownString([&] { in.readUInt8(); }), "File could not be read: \"" + at("big.bin") + "\"");
     // Nothing of the failed window is served afterwards.
     EXPECT_THROW(in.readUInt8(), std::string);
+}
+
+// Every kind of value the writer puts into a file, in both byte orders, read back from the
+// file, from a compressed file with a header line and from an archive member.
+void writeEverything(CVB::BinaryOutput& out) {
+    out.writeUInt8(0xF1);
+    out.writeInt8(-2);
+    out.writeBool8(true);
+    out.writeUInt16(0xBEEF);
+    out.writeInt16(-12345);
+    out.writeUInt32(0xDEADBEEFu);
+    out.writeInt32(-123456789);
+    out.writeUInt64(0x0123456789ABCDEFull);
+    out.writeInt64(-1234567890123456789LL);
+    out.writeFloat32(1.5f);
+    out.writeFloat64(-2.25e300);
+    out.writeString("zero-terminated");
+    out.writeStringEven("ab");
+    out.writeString32("counted");
+    const std::vector<std::uint16_t> words{1, 0x0203, 0xFFFF};
+    out.writeUInt16(words, 3);
+    const std::vector<double> doubles{0.5, -1e-300};
+    out.writeFloat64(doubles, 2);
+    out.beginBits();
+    out.writeBits(5, 3);
+    out.writeBits(22, 5);
+    out.writeBits(1, 1);
+    out.endBits();
+}
+
+void readEverything(BinaryInput& in) {
+    EXPECT_EQ(in.readUInt8(), 0xF1);
+    EXPECT_EQ(in.readInt8(), -2);
+    EXPECT_TRUE(in.readBool8());
+    EXPECT_EQ(in.readUInt16(), 0xBEEF);
+    EXPECT_EQ(in.readInt16(), -12345);
+    EXPECT_EQ(in.readUInt32(), 0xDEADBEEFu);
+    EXPECT_EQ(in.readInt32(), -123456789);
+    EXPECT_EQ(in.readUInt64(), 0x0123456789ABCDEFull);
+    EXPECT_EQ(in.readInt64(), -1234567890123456789LL);
+    EXPECT_EQ(in.readFloat32(), 1.5f);
+    EXPECT_EQ(in.readFloat64(), -2.25e300);
+    EXPECT_EQ(in.readString(), "zero-terminated");
+    EXPECT_EQ(in.readStringEven(), "ab");
+    EXPECT_EQ(in.readString32(), "counted");
+    CVB::Array<std::uint16_t> words;
+    in.readUInt16(words, 3);
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[1], 0x0203);
+    EXPECT_EQ(words[2], 0xFFFF);
+    std::vector<double> doubles;
+    in.readFloat64(doubles, 2);
+    EXPECT_EQ(doubles, (std::vector<double>{0.5, -1e-300}));
+    in.beginBits();
+    EXPECT_EQ(in.readBits(3), 5u);
+    EXPECT_EQ(in.readBits(5), 22u);
+    EXPECT_EQ(in.readBits(1), 1u);
+    in.endBits();
+    EXPECT_FALSE(in.hasMore());
+}
+
+TEST_F(BinaryInputFileTest, WriterFilesReadBackInBothByteOrders) {
+    for (const auto endian : {ENDIAN_LITTLE, ENDIAN_BIG}) {
+        SCOPED_TRACE(endian == ENDIAN_LITTLE ? "little" : "big");
+        {
+            CVB::BinaryOutput out(at("values.bin"), endian);
+            writeEverything(out);
+            out.commit();
+            ASSERT_TRUE(out.ok());
+        }
+        BinaryInput plain(at("values.bin"), endian);
+        readEverything(plain);
+
+        {
+            CVB::BinaryOutput out(at("packed.bin"), endian);
+            writeEverything(out);
+            out.compress("HDR\n", 9);
+            out.commit();
+            ASSERT_TRUE(out.ok());
+        }
+        BinaryInput packed(at("packed.bin"), endian, true, "HDR\n");
+        ASSERT_TRUE(packed.isIntact());
+        readEverything(packed);
+
+        makeZip(at("pack.zip"), {cvbtest::file("Data/Values.bin", cvbtest::readFile(at("values.bin"))),
+                                 cvbtest::file("data/packed.bin", cvbtest::readFile(at("packed.bin")))});
+        BinaryInput member(at("pack.zip/data/values.bin"), endian);
+        readEverything(member);
+        BinaryInput packedMember(at("pack.zip/data/packed.bin"), endian, true, "HDR\n");
+        ASSERT_TRUE(packedMember.isIntact());
+        readEverything(packedMember);
+    }
 }
 
 TEST(BinaryInputContainerTest, ContainersAreResizedThenFilled) {
