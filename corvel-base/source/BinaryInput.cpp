@@ -3,7 +3,7 @@
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 #include "CVB/System.h"
-#include "ZipArchive.h"
+#include "FileAccess.h"
 
 #include <libdeflate.h>
 
@@ -44,16 +44,6 @@ public:
 private:
     std::uint8_t* m_data = nullptr;
 };
-
-// Closes a file opened through FileSystem::fopen while holding the file system's lock.
-void closeLocked(FILE* file) {
-    std::lock_guard<GMutex> lock(FileSystem::mutex);
-    std::fclose(file);
-}
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
 
 std::string fileNotFound(const std::string& name) {
     return "File not found: " + quoted(name);
@@ -160,22 +150,14 @@ std::int64_t BinaryInput::maxWindowLength() {
 void BinaryInput::openArchiveMember(const std::string& archive) {
     FileSystem::markFileUsed(m_filename);
     FileSystem::markFileUsed(archive);
-    // The archive's name was found in the expanded name, so the member is cut from that form.
-    const std::string expanded = FilePath::expandEnvironmentVariables(m_filename);
-    const std::string entry = FilePath::canonicalize(expanded.substr(std::min(archive.size() + 1, expanded.size())));
-    const std::string cannotOpen = quoted(entry) + " inside " + quoted(archive) + " could not be opened.";
+    const std::string entry = archiveMemberName(m_filename, archive);
+    const std::string cannotOpen = memberError(entry, archive, "could not be opened.");
 
     ZipArchive zip(archive);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip.handle == nullptr || zip_stat(zip.handle, entry.c_str(), ZIP_FL_NOCASE, &st) != 0 ||
-        (st.valid & ZIP_STAT_SIZE) == 0) {
+    const std::int64_t length = memberSize(zip, entry);
+    if (length < 0) {
         throw cannotOpen;
     }
-    if (st.size > static_cast<zip_uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        throw "Not enough memory to load the archive member.";
-    }
-    const auto length = static_cast<std::int64_t>(st.size);
     AlignedBlock buffer(length);
     if (length > 0 && buffer.get() == nullptr) {
         throw "Not enough memory to load the archive member.";
@@ -184,8 +166,8 @@ void BinaryInput::openArchiveMember(const std::string& archive) {
     if (member.handle == nullptr) {
         throw cannotOpen;
     }
-    if (!member.readExactly(buffer.get(), st.size)) {
-        throw quoted(entry) + " inside " + quoted(archive) + " could not be read.";
+    if (!member.readExactly(buffer.get(), static_cast<zip_uint64_t>(length))) {
+        throw memberError(entry, archive, "could not be read.");
     }
     m_buffer = buffer.release();
     m_length = m_bufferLength = length;

@@ -1,6 +1,6 @@
 #include "CVB/FileSystem.h"
 
-#include "ZipArchive.h"
+#include "FileAccess.h"
 
 #include "CVB/FilePath.h"
 #include "CVB/System.h"
@@ -258,12 +258,9 @@ bool FileSystem::_isZipfile(const std::string& name) {
     if (file == nullptr) {
         return false;
     }
-    unsigned char header[4] = {};
-    // A directory opens but reads nothing, and a short file leaves bytes unread: neither is an archive.
-    const std::size_t got = fread(header, 1, sizeof header, file);
+    const bool archive = startsWithZipSignature(file);
     fclose(file);
-    static const unsigned char signature[4] = {0x50, 0x4B, 0x03, 0x04};
-    return got == sizeof header && std::memcmp(header, signature, sizeof header) == 0;
+    return archive;
 }
 
 bool FileSystem::_inZipfile(const std::string& name, std::string& archive) {
@@ -301,16 +298,7 @@ std::int64_t FileSystem::_size(const std::string& name) {
     if (!zipfileExists(path, archive, member)) {
         return -1;
     }
-    ZipArchive zip(archive);
-    if (zip.handle == nullptr) {
-        return -1;
-    }
-    zip_stat_t info;
-    zip_stat_init(&info);
-    if (zip_stat(zip.handle, member.c_str(), ZIP_FL_NOCASE, &info) != 0 || (info.valid & ZIP_STAT_SIZE) == 0) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(info.size);
+    return memberSize(ZipArchive(archive), member);
 }
 
 FILE* FileSystem::_fopen(const std::string& name, const std::string& mode) {

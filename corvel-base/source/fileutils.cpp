@@ -7,7 +7,7 @@
 #include "CVB/System.h"
 #include "CVB/format.h"
 #include "CVB/stringutils.h"
-#include "ZipArchive.h"
+#include "FileAccess.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -21,15 +21,6 @@
 namespace CVB {
 
 namespace {
-
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-void closeLocked(FILE* file) {
-    std::lock_guard<GMutex> lock(FileSystem::mutex);
-    std::fclose(file);
-}
 
 // Large buffers are faulted in far faster as 2 MiB pages, as the kit allocator does for its
 // own large blocks; the request covers the whole pages inside the string's storage.
@@ -62,15 +53,12 @@ void cutAtZero(std::string& text) {
 
 std::string readArchiveMember(const std::string& filename, const std::string& archive) {
     FileSystem::markFileUsed(archive);
-    const std::string expanded = FilePath::expandEnvironmentVariables(filename);
-    const std::string member = FilePath::canonicalize(expanded.substr(std::min(archive.size() + 1, expanded.size())));
-    const std::string cannotOpen = quoted(member) + " inside " + quoted(archive) + " could not be opened.";
+    const std::string member = archiveMemberName(filename, archive);
+    const std::string cannotOpen = memberError(member, archive, "could not be opened.");
 
     ZipArchive zip(archive);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip.handle == nullptr || zip_stat(zip.handle, member.c_str(), ZIP_FL_NOCASE, &st) != 0 ||
-        (st.valid & ZIP_STAT_SIZE) == 0) {
+    const std::int64_t size = memberSize(zip, member);
+    if (size < 0) {
         throw cannotOpen;
     }
     ZipMember file(zip.handle, member, ZIP_FL_NOCASE);
@@ -79,12 +67,12 @@ std::string readArchiveMember(const std::string& filename, const std::string& ar
     }
     std::string text;
     try {
-        sizeForOverwrite(text, static_cast<std::size_t>(st.size));
+        sizeForOverwrite(text, static_cast<std::size_t>(size));
     } catch (const std::exception&) {
-        throw quoted(member) + " inside " + quoted(archive) + " is too large to read.";
+        throw memberError(member, archive, "is too large to read.");
     }
-    if (!file.readExactly(text.data(), st.size)) {
-        throw quoted(member) + " inside " + quoted(archive) + " could not be read.";
+    if (!file.readExactly(text.data(), static_cast<zip_uint64_t>(size))) {
+        throw memberError(member, archive, "could not be read.");
     }
     cutAtZero(text);
     return text;
@@ -207,9 +195,7 @@ void getFilesOrDirs(const std::string& pattern, Array<std::string>& names, bool 
     if (!directory.empty() && ::stat(directory.c_str(), &st) != 0) {
         std::string archive;
         if (FileSystem::inZipfile(directory, archive)) {
-            const std::string expanded = FilePath::expandEnvironmentVariables(directory);
-            const std::string inner =
-                FilePath::canonicalize(expanded.substr(std::min(archive.size() + 1, expanded.size()))) + "/";
+            const std::string inner = archiveMemberName(directory, archive) + "/";
             listArchive(archive, inner, names, wantFiles, includePath);
         }
         return;
@@ -272,14 +258,7 @@ std::int64_t fileLength(const std::string& filename) {
     if (!zipfileExists(filename, archive, member)) {
         return -1;
     }
-    ZipArchive zip(archive);
-    zip_stat_t info;
-    zip_stat_init(&info);
-    if (zip.handle == nullptr || zip_stat(zip.handle, member.c_str(), ZIP_FL_NOCASE, &info) != 0 ||
-        (info.valid & ZIP_STAT_SIZE) == 0) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(info.size);
+    return memberSize(ZipArchive(archive), member);
 }
 
 void createDirectory(const std::string& dir) {
@@ -320,11 +299,9 @@ bool isZipfile(const std::string& filename) {
     if (file == nullptr) {
         return false;
     }
-    unsigned char header[4] = {};
-    const std::size_t got = std::fread(header, 1, sizeof header, file);
+    const bool archive = startsWithZipSignature(file);
     std::fclose(file);
-    static const unsigned char signature[4] = {0x50, 0x4B, 0x03, 0x04};
-    return got == sizeof header && std::memcmp(header, signature, sizeof header) == 0;
+    return archive;
 }
 
 bool isDirectory(const std::string& filename) {

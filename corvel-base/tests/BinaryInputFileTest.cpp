@@ -18,6 +18,7 @@ using CVB::BinaryInput;
 using CVB::ENDIAN_BIG;
 using CVB::ENDIAN_LITTLE;
 using cvbtest::makeZip;
+using cvbtest::thrownString;
 using cvbtest::writeFile;
 
 namespace {
@@ -52,18 +53,6 @@ std::string readAll(BinaryInput& in) {
     std::string bytes(static_cast<std::size_t>(in.getLength()), '\0');
     in.readBytes(bytes.data(), in.getLength());
     return bytes;
-}
-
-template <class F>
-std::string thrownString(F f) {
-    try {
-        f();
-    } catch (const std::string& error) {
-        return error;
-    } catch (const char* error) {
-        return std::string("const char*: ") + error;
-    }
-    return "(nothing thrown)";
 }
 
 // Restores the window limit whatever a test does with it.

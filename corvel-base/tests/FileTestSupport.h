@@ -58,6 +58,19 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The text of the error f throws: a std::string as it stands, a character string marked as such.
+template <class F>
+std::string thrownString(F f) {
+    try {
+        f();
+    } catch (const std::string& error) {
+        return error;
+    } catch (const char* error) {
+        return std::string("const char*: ") + error;
+    }
+    return "(nothing thrown)";
+}
+
 inline std::vector<std::string> sorted(const CVB::Array<std::string>& names) {
     std::vector<std::string> result(names.begin(), names.end());
     std::sort(result.begin(), result.end());

@@ -19,6 +19,7 @@
 using cvbtest::file;
 using cvbtest::folder;
 using cvbtest::makeZip;
+using cvbtest::thrownString;
 using cvbtest::readFile;
 using cvbtest::sorted;
 using cvbtest::writeFile;
@@ -27,16 +28,6 @@ namespace {
 
 using FileUtilsTest = cvbtest::ScratchTest;
 using Names = std::vector<std::string>;
-
-template <class F>
-std::string thrownString(F f) {
-    try {
-        f();
-    } catch (const std::string& error) {
-        return error;
-    }
-    return "(nothing thrown)";
-}
 
 TEST_F(FileUtilsTest, ReadWholeFileFromDiskAndArchives) {
     writeFile(at("text.txt"), std::string("ab\0c", 4));

@@ -1,0 +1,114 @@
+// What the library's file readers share: archives and members opened read-only through
+// libzip and closed on every path out, member names and their error texts, and closing a file
+// under the file system's lock. Internal to the library.
+#pragma once
+
+#include "CVB/FilePath.h"
+#include "CVB/FileSystem.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace CVB {
+
+inline std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Closes a file from FileSystem::fopen while holding the file system's lock.
+inline void closeLocked(FILE* file) {
+    std::lock_guard<GMutex> lock(FileSystem::mutex);
+    std::fclose(file);
+}
+
+// The member a name denotes inside the archive FileSystem::inZipfile found for it: the rest
+// of the (environment-expanded) name after the archive and its separator, canonicalised.
+inline std::string archiveMemberName(const std::string& name, const std::string& archive) {
+    const std::string expanded = FilePath::expandEnvironmentVariables(name);
+    return FilePath::canonicalize(expanded.substr(std::min(archive.size() + 1, expanded.size())));
+}
+
+// "\"member\" inside \"archive\" " followed by what went wrong.
+inline std::string memberError(const std::string& member, const std::string& archive, const char* what) {
+    return quoted(member) + " inside " + quoted(archive) + " " + what;
+}
+
+struct ZipArchive {
+    zip_t* handle = nullptr;
+
+    // Opens with the consistency check; a failed open leaves handle null and nothing to close.
+    explicit ZipArchive(const std::string& path) {
+        int error = 0;
+        handle = zip_open(path.c_str(), ZIP_CHECKCONS, &error);
+    }
+    ~ZipArchive() {
+        // Nothing was changed, so closing writes nothing; discard frees what a failed close kept.
+        if (handle != nullptr && zip_close(handle) != 0) {
+            zip_discard(handle);
+        }
+    }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+};
+
+// Uncompressed size of the member (name compared ignoring case); -1 when the archive did not
+// open or has no such member.
+inline std::int64_t memberSize(const ZipArchive& zip, const std::string& member) {
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip.handle == nullptr || zip_stat(zip.handle, member.c_str(), ZIP_FL_NOCASE, &info) != 0 ||
+        (info.valid & ZIP_STAT_SIZE) == 0 || info.size > static_cast<zip_uint64_t>(INT64_MAX)) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(info.size);
+}
+
+// Whether the open file starts with the zip local file header signature. A directory opens
+// but reads nothing, and a short file leaves bytes unread: neither is an archive.
+inline bool startsWithZipSignature(FILE* file) {
+    unsigned char header[4] = {};
+    static const unsigned char signature[4] = {0x50, 0x4B, 0x03, 0x04};
+    return std::fread(header, 1, sizeof header, file) == sizeof header &&
+           std::memcmp(header, signature, sizeof header) == 0;
+}
+
+// A member opened for reading, closed when the scope ends.
+struct ZipMember {
+    zip_file_t* handle = nullptr;
+
+    ZipMember(zip_t* archive, const std::string& name, zip_flags_t flags) {
+        if (archive != nullptr) {
+            handle = zip_fopen(archive, name.c_str(), flags);
+        }
+    }
+    ~ZipMember() {
+        if (handle != nullptr) {
+            zip_fclose(handle);
+        }
+    }
+    ZipMember(const ZipMember&) = delete;
+    ZipMember& operator=(const ZipMember&) = delete;
+
+    // Reads exactly n bytes; false on an error or a short read.
+    bool readExactly(void* destination, zip_uint64_t n) {
+        auto* out = static_cast<unsigned char*>(destination);
+        while (n > 0) {
+            const zip_int64_t got = zip_fread(handle, out, n);
+            if (got <= 0) {
+                return false;
+            }
+            out += got;
+            n -= static_cast<zip_uint64_t>(got);
+        }
+        return true;
+    }
+};
+
+}  // namespace CVB
