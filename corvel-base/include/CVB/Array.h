@@ -207,9 +207,9 @@ private:
         return std::max((n - capacity) + scaled, minCapacity());
     }
 
-    T* allocateSlots(std::uint64_t slots) {
+    T* allocateSlots(std::uint64_t slotCount) {
         // A byte count that wraps could otherwise come back as a small, valid block.
-        void* block = slots > SIZE_MAX / sizeof(T) ? nullptr : memoryManager->alloc(slots * sizeof(T));
+        void* block = slotCount > SIZE_MAX / sizeof(T) ? nullptr : memoryManager->alloc(slotCount * sizeof(T));
         if (block == nullptr) {
             failureCheck("data", "Memory manager returned NULL: out of memory?", "CVB/include/CVB/Array", 167);
             throw std::bad_alloc();

@@ -1,0 +1,3 @@
+#include <CorvelCore/Console.h>
+
+std::ostream* out = nullptr;

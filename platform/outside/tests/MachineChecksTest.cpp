@@ -1,0 +1,168 @@
+#include "TestApplication.h"
+
+#include <CorvelQt/MacQtUtils.h>
+#include <CorvelQt/QVersionCheck.h>
+
+#include <QCryptographicHash>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScratchDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/outside-tests-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string write(const std::string& name, const std::string& content) {
+        const fs::path path = m_dir / name;
+        std::ofstream(path) << content;
+        return path.string();
+    }
+    fs::path m_dir;
+};
+
+std::string sha256Hex(const std::string& text) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+using MachineID = ScratchDir;
+
+TEST_F(MachineID, IsTheSaltedHashOfTheFirstIdentifierFound) {
+    const std::string present = write("present", "3d1219c7c4c5404aaa1f6d2a48adfda4\n");
+    const std::string empty = write("empty", "\n");
+    const std::string missing = (m_dir / "missing").string();
+    struct Case {
+        std::vector<std::string> files;
+        std::string id;
+    };
+    const Case cases[] = {
+        {{present, missing}, "3d1219c7c4c5404aaa1f6d2a48adfda4"},
+        {{missing, present}, "3d1219c7c4c5404aaa1f6d2a48adfda4"},
+        {{empty, present}, "3d1219c7c4c5404aaa1f6d2a48adfda4"},
+        {{missing, empty}, "host-name"},
+    };
+    for (const Case& c : cases) {
+        const QString hashed = QVersionCheckDetail::hashedSaltedMachineID(c.files, "salt", "host-name");
+        EXPECT_EQ(hashed.toStdString(), sha256Hex(c.id + "salt"));
+    }
+    EXPECT_NE(QVersionCheckDetail::hashedSaltedMachineID({present}, "other", "").toStdString(),
+              QVersionCheckDetail::hashedSaltedMachineID({present}, "salt", "").toStdString());
+}
+
+TEST(MachineIDOfThisMachine, RevealsNeitherTheIdentifierNorItsPlainHash) {
+    std::string raw;
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::ifstream file(path);
+        if (std::getline(file, raw) && !raw.empty()) {
+            break;
+        }
+    }
+    const std::string id = QVersionCheck::getHashedSaltedMachineID().toStdString();
+    EXPECT_EQ(id.size(), 64u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(id, QVersionCheck::getHashedSaltedMachineID().toStdString());
+    if (!raw.empty()) {
+        EXPECT_EQ(id.find(raw), std::string::npos);
+        EXPECT_NE(id, sha256Hex(raw));
+        EXPECT_EQ(id, sha256Hex(raw + CORVELQT_MACHINE_ID_SALT));
+    }
+}
+
+TEST(GpuType, FollowsTheVendorAndRenderer) {
+    struct Case {
+        const char* vendor;
+        const char* renderer;
+        int type;
+    };
+    const Case cases[] = {
+        {"Mesa", "llvmpipe (LLVM 15.0.6, 256 bits)", QVersionCheck::kGpuSoftware},
+        {"NVIDIA Corporation", "NVIDIA GeForce RTX 3060/PCIe/SSE2", QVersionCheck::kGpuNVIDIA},
+        {"AMD", "AMD Radeon RX 6800 (radeonsi, navi21)", QVersionCheck::kGpuAMD},
+        {"Intel", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", QVersionCheck::kGpuIntel},
+        {"Apple", "Apple M1", QVersionCheck::kGpuApple},
+        {"Imagination", "PowerVR", QVersionCheck::kGpuOther},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QVersionCheckDetail::gpuTypeFor(c.vendor, c.renderer), c.type) << c.renderer;
+    }
+}
+
+class GpuCheck : public ::testing::Test {
+protected:
+    void SetUp() override { testApplication(); }
+    void TearDown() override { ::unsetenv("CORVELQT_GPU_CHECK"); }
+};
+
+TEST_F(GpuCheck, CanBeDecidedByTheEnvironment) {
+    int type = 5;
+    ::setenv("CORVELQT_GPU_CHECK", "fail", 1);
+    EXPECT_FALSE(QVersionCheck::getAndCheckGPU(type));
+    EXPECT_EQ(type, 5);
+    ::setenv("CORVELQT_GPU_CHECK", "pass", 1);
+    EXPECT_TRUE(QVersionCheck::getAndCheckGPU(type));
+    EXPECT_EQ(type, 5);
+}
+
+TEST_F(GpuCheck, PassesExactlyWhenAnOpenGL33ContextCanBeMadeCurrent) {
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QOpenGLContext context;
+    context.setFormat(format);
+    QOffscreenSurface surface;
+    surface.setFormat(format);
+    surface.create();
+    const bool available = context.create() && context.makeCurrent(&surface) &&
+                           context.format().version() >= qMakePair(3, 3);
+    context.doneCurrent();
+
+    int type = 5;
+    EXPECT_EQ(QVersionCheck::getAndCheckGPU(type), available);
+    if (available) {
+        EXPECT_NE(type, 5) << "a context was made: the type names the processor";
+    } else {
+        EXPECT_EQ(type, 5) << "no context: the type stays as given";
+    }
+}
+
+using BuildVersion = ScratchDir;
+
+TEST_F(BuildVersion, IsReadFromTheTopLevelDictionaryOfThePropertyList) {
+    const std::string plist = write("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>Nested</key>
+  <dict><key>CFBundleVersion</key><string>wrong</string></dict>
+  <key>CFBundleIdentifier</key>
+  <string>com.ostrel.Pigmora</string>
+  <key>LSRequiresNativeExecution</key>
+  <true/>
+  <key>CFBundleVersion</key>
+  <string>2.4.1</string>
+  <key>NotAString</key>
+  <integer>3</integer>
+</dict>
+</plist>
+)");
+    EXPECT_EQ(MacQtUtilsDetail::plistString(plist, "CFBundleVersion"), "2.4.1");
+    EXPECT_EQ(MacQtUtilsDetail::plistString(plist, "CFBundleIdentifier"), "com.ostrel.Pigmora");
+    EXPECT_EQ(MacQtUtilsDetail::plistString(plist, "NotAString"), "");
+    EXPECT_EQ(MacQtUtilsDetail::plistString(plist, "Missing"), "");
+    EXPECT_EQ(MacQtUtilsDetail::plistString((m_dir / "none.plist").string(), "CFBundleVersion"), "");
+}
+
+}  // namespace
