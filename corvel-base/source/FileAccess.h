@@ -6,6 +6,7 @@
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -68,6 +69,21 @@ inline std::int64_t memberSize(const ZipArchive& zip, const std::string& member)
         return -1;
     }
     return static_cast<std::int64_t>(info.size);
+}
+
+// Size of the disk file, or else of the archive member the path denotes (zipfileExists);
+// -1 when neither exists.
+inline std::int64_t diskOrMemberSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        return static_cast<std::int64_t>(st.st_size);
+    }
+    std::string archive;
+    std::string member;
+    if (!zipfileExists(path, archive, member)) {
+        return -1;
+    }
+    return memberSize(ZipArchive(archive), member);
 }
 
 // Whether the open file starts with the zip local file header signature. A directory opens

@@ -288,17 +288,7 @@ bool FileSystem::_inZipfile(const std::string& name, std::string& archive) {
 }
 
 std::int64_t FileSystem::_size(const std::string& name) {
-    const std::string path = FilePath::canonicalize(FilePath::expandEnvironmentVariables(name));
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        return static_cast<std::int64_t>(st.st_size);
-    }
-    std::string archive;
-    std::string member;
-    if (!zipfileExists(path, archive, member)) {
-        return -1;
-    }
-    return memberSize(ZipArchive(archive), member);
+    return diskOrMemberSize(FilePath::canonicalize(FilePath::expandEnvironmentVariables(name)));
 }
 
 FILE* FileSystem::_fopen(const std::string& name, const std::string& mode) {

@@ -249,16 +249,7 @@ void writeWholeFile(const std::string& filename, const std::string& contents, bo
 }
 
 std::int64_t fileLength(const std::string& filename) {
-    struct stat st {};
-    if (::stat(filename.c_str(), &st) == 0) {
-        return static_cast<std::int64_t>(st.st_size);
-    }
-    std::string archive;
-    std::string member;
-    if (!zipfileExists(filename, archive, member)) {
-        return -1;
-    }
-    return memberSize(ZipArchive(archive), member);
+    return diskOrMemberSize(filename);
 }
 
 void createDirectory(const std::string& dir) {

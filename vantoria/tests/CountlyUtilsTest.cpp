@@ -1,10 +1,10 @@
 #include "UI/CountlyUtils.h"
 
+#include "OpenGLProbe.h"
+
 #include <CorvelCore/Console.h>
 
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 
 #include <gtest/gtest.h>
 
@@ -116,17 +116,7 @@ TEST(OpenGLRenderer, IsEmptyExactlyWhenNoContextCanBeMadeCurrent) {
     static char* argv[] = {name, nullptr};
     static const auto application = std::make_unique<QGuiApplication>(argc, argv);
 
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QOpenGLContext context;
-    context.setFormat(format);
-    QOffscreenSurface surface;
-    surface.setFormat(format);
-    surface.create();
-    const bool available = context.create() && context.makeCurrent(&surface);
-    context.doneCurrent();
-    EXPECT_EQ(CountlyUtils::openGLRenderer().empty(), !available);
+    EXPECT_EQ(CountlyUtils::openGLRenderer().empty(), !currentOpenGLVersion().has_value());
 }
 
 }  // namespace

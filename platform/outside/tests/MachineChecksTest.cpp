@@ -1,11 +1,10 @@
+#include "OpenGLProbe.h"
 #include "TestApplication.h"
 
 #include <CorvelQt/MacQtUtils.h>
 #include <CorvelQt/QVersionCheck.h>
 
 #include <QCryptographicHash>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 
 #include <gtest/gtest.h>
 
@@ -117,17 +116,8 @@ TEST_F(GpuCheck, CanBeDecidedByTheEnvironment) {
 }
 
 TEST_F(GpuCheck, PassesExactlyWhenAnOpenGL33ContextCanBeMadeCurrent) {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    QOpenGLContext context;
-    context.setFormat(format);
-    QOffscreenSurface surface;
-    surface.setFormat(format);
-    surface.create();
-    const bool available = context.create() && context.makeCurrent(&surface) &&
-                           context.format().version() >= qMakePair(3, 3);
-    context.doneCurrent();
+    const auto version = currentOpenGLVersion();
+    const bool available = version && *version >= std::make_pair(3, 3);
 
     int type = 5;
     EXPECT_EQ(QVersionCheck::getAndCheckGPU(type), available);
