@@ -59,6 +59,23 @@ struct ZipArchive {
     ZipArchive& operator=(const ZipArchive&) = delete;
 };
 
+// Calls visit(name) for the name of every member, in the archive's order; nothing when the
+// archive did not open.
+template <class Visit>
+void forEachMemberName(const ZipArchive& zip, Visit visit) {
+    if (zip.handle == nullptr) {
+        return;
+    }
+    const zip_int64_t count = zip_get_num_entries(zip.handle, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.handle, static_cast<zip_uint64_t>(i), 0, &st) == 0 && st.name != nullptr) {
+            visit(std::string(st.name));
+        }
+    }
+}
+
 // Uncompressed size of the member (name compared ignoring case); -1 when the archive did not
 // open or has no such member.
 inline std::int64_t memberSize(const ZipArchive& zip, const std::string& member) {

@@ -71,23 +71,13 @@ bool FileSystem::Dir::contains(const std::string& name, bool caseSensitive) cons
 
 void FileSystem::Dir::computeZipListing(const std::string& archive, const std::string& innerPath) {
     const std::string inner = FilePath::removeTrailingSlash(FilePath::canonicalize(innerPath));
-    ZipArchive zip(FilePath::removeTrailingSlash(archive));
-    if (zip.handle == nullptr) {
-        return;
-    }
     Set<std::string> added;
-    const zip_int64_t count = zip_get_num_entries(zip.handle, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip.handle, static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.name == nullptr) {
-            continue;
-        }
-        const std::string member = FilePath::canonicalize(st.name);
+    forEachMemberName(ZipArchive(FilePath::removeTrailingSlash(archive)), [&](const std::string& name) {
+        const std::string member = FilePath::canonicalize(name);
         // A bare prefix test would let "doc" claim "docs/a.txt" and make a folder appear that is not there.
         if (!inner.empty() &&
             (member.size() <= inner.size() || member.compare(0, inner.size(), inner) != 0 || member[inner.size()] != '/')) {
-            continue;
+            return;
         }
         exists = true;
         std::size_t start = inner.size();
@@ -104,11 +94,10 @@ void FileSystem::Dir::computeZipListing(const std::string& archive, const std::s
             child = member.substr(start);
         }
         // The folder's own member ("docs/" listed inside "docs") names no child.
-        if (child.empty() || !added.insert(child)) {
-            continue;
+        if (!child.empty() && added.insert(child)) {
+            entries.append(Entry(child, type));
         }
-        entries.append(Entry(child, type));
-    }
+    });
 }
 
 FileSystem& FileSystem::instance() {

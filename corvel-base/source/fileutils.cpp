@@ -125,33 +125,19 @@ void listArchive(const std::string& archive, const std::string& innerPath, Array
         if (zip.handle == nullptr) {
             return;
         }
-        const zip_int64_t count = zip_get_num_entries(zip.handle, 0);
-        for (zip_int64_t i = 0; i < count; ++i) {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(zip.handle, static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.name == nullptr) {
-                continue;
-            }
-            const std::string member = st.name;
+        forEachMemberName(zip, [&](const std::string& member) {
             if (member.size() <= innerPath.size() || member.compare(0, innerPath.size(), innerPath) != 0) {
-                continue;
+                return;
             }
             const std::string rest = member.substr(innerPath.size());
             const std::size_t slash = rest.find('/');
-            std::string name;
-            if (wantFiles) {
-                if (slash != std::string::npos) {
-                    continue;
-                }
-                name = rest;
-            } else {
-                if (slash == std::string::npos) {
-                    continue;
-                }
-                name = rest.substr(0, slash);
+            // Files lie directly in the folder; a folder shows as the first component below it.
+            if (wantFiles != (slash == std::string::npos)) {
+                return;
             }
+            const std::string name = wantFiles ? rest : rest.substr(0, slash);
             found.insert(includePath ? archive + "/" + innerPath + name : name);
-        }
+        });
     }
     found.getMembers(names);
 }
