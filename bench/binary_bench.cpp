@@ -40,6 +40,17 @@ void reportBytes(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
+// The floats go through the writer and back out through a reader, kChunkFloats at a time.
+void writeThenReadInChunks(CVB::BinaryOutput& out, const std::vector<float>& source, std::vector<float>& read) {
+    for (std::size_t i = 0; i < kFloats; i += kChunkFloats) {
+        out.writeFloat32(source.data() + i, static_cast<std::int32_t>(kChunkFloats));
+    }
+    CVB::BinaryInput in(out.getCArray(), out.bufferLength(), CVB::ENDIAN_LITTLE);
+    for (std::size_t i = 0; i < kFloats; i += kChunkFloats) {
+        in.readFloat32(read.data() + i, static_cast<std::int64_t>(kChunkFloats));
+    }
+}
+
 void FloatArrays_Ours(benchmark::State& state) {
     const std::vector<float>& source = sourceFloats();
     std::vector<float> read(kFloats);
@@ -47,13 +58,7 @@ void FloatArrays_Ours(benchmark::State& state) {
     CVB::BinaryOutput out;
     for (auto _ : state) {
         out.reset();
-        for (std::size_t i = 0; i < kFloats; i += kChunkFloats) {
-            out.writeFloat32(source.data() + i, static_cast<std::int32_t>(kChunkFloats));
-        }
-        CVB::BinaryInput in(out.getCArray(), out.bufferLength(), CVB::ENDIAN_LITTLE);
-        for (std::size_t i = 0; i < kFloats; i += kChunkFloats) {
-            in.readFloat32(read.data() + i, static_cast<std::int64_t>(kChunkFloats));
-        }
+        writeThenReadInChunks(out, source, read);
         benchmark::DoNotOptimize(read.data());
         benchmark::ClobberMemory();
     }
@@ -96,13 +101,7 @@ void FloatArraysFreshWriter_Ours(benchmark::State& state) {
     std::vector<float> read(kFloats);
     for (auto _ : state) {
         CVB::BinaryOutput out;
-        for (std::size_t i = 0; i < kFloats; i += kChunkFloats) {
-            out.writeFloat32(source.data() + i, static_cast<std::int32_t>(kChunkFloats));
-        }
-        CVB::BinaryInput in(out.getCArray(), out.bufferLength(), CVB::ENDIAN_LITTLE);
-        for (std::size_t i = 0; i < kFloats; i += kChunkFloats) {
-            in.readFloat32(read.data() + i, static_cast<std::int64_t>(kChunkFloats));
-        }
+        writeThenReadInChunks(out, source, read);
         benchmark::DoNotOptimize(read.data());
         benchmark::ClobberMemory();
     }

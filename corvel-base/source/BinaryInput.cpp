@@ -424,30 +424,39 @@ void BinaryInput::readInt64(std::int64_t* out, std::int64_t count) { readArray(o
 void BinaryInput::readFloat32(float* out, std::int64_t count) { readArray(out, count); }
 void BinaryInput::readFloat64(double* out, std::int64_t count) { readArray(out, count); }
 
-std::string BinaryInput::readString() {
+template <typename Find>
+std::int64_t BinaryInput::scanFor(Find find, bool& found) {
     prepareToRead(1);
     // The scan stays inside the buffer and only asks for more when the buffer ends before
-    // the data does, so a source holding a window of its data reads strings across it.
+    // the data does, so a source holding a window of its data is scanned across it.
     std::int64_t n = 0;
     for (;;) {
         const std::int64_t toEnd = m_length - getPosition();
         const std::int64_t available = std::min(m_bufferLength - m_pos, toEnd);
         const std::uint8_t* start = m_buffer + m_pos;
-        const void* nul = std::memchr(start + n, 0, static_cast<std::size_t>(available - n));
-        if (nul != nullptr) {
-            n = static_cast<const std::uint8_t*>(nul) - start;
-            std::string result(reinterpret_cast<const char*>(start), static_cast<std::size_t>(n));
-            m_pos += n + 1;
-            return result;
+        if (const std::uint8_t* hit = find(start + n, start + available)) {
+            found = true;
+            return hit - start;
         }
         n = available;
         if (n == toEnd) {
-            std::string result(reinterpret_cast<const char*>(start), static_cast<std::size_t>(n));
-            m_pos += n;
-            return result;
+            found = false;
+            return n;
         }
         prepareToRead(n + 1);
     }
+}
+
+std::string BinaryInput::readString() {
+    bool found;
+    const std::int64_t n = scanFor(
+        [](const std::uint8_t* begin, const std::uint8_t* end) {
+            return static_cast<const std::uint8_t*>(std::memchr(begin, 0, static_cast<std::size_t>(end - begin)));
+        },
+        found);
+    std::string result(reinterpret_cast<const char*>(m_buffer + m_pos), static_cast<std::size_t>(n));
+    m_pos += found ? n + 1 : n;
+    return result;
 }
 
 std::string BinaryInput::readString(std::int64_t maxLength) {
@@ -474,25 +483,18 @@ std::string BinaryInput::readStringEven() {
 }
 
 std::string BinaryInput::readStringNewline() {
-    prepareToRead(1);
-    std::int64_t n = 0;
-    for (;;) {
-        const std::int64_t toEnd = m_length - getPosition();
-        const std::int64_t available = std::min(m_bufferLength - m_pos, toEnd);
-        const std::uint8_t* start = m_buffer + m_pos;
-        while (n < available && !isLineEnd(start[n])) {
-            ++n;
-        }
-        if (n < available) {
-            break;
-        }
-        if (n == toEnd) {
-            // A last line without a terminator: everything up to the end is the line.
-            std::string result(reinterpret_cast<const char*>(start), static_cast<std::size_t>(n));
-            m_pos += n;
-            return result;
-        }
-        prepareToRead(n + 1);
+    bool found;
+    const std::int64_t n = scanFor(
+        [](const std::uint8_t* begin, const std::uint8_t* end) -> const std::uint8_t* {
+            const std::uint8_t* hit = std::find_if(begin, end, isLineEnd);
+            return hit != end ? hit : nullptr;
+        },
+        found);
+    if (!found) {
+        // A last line without a terminator: everything up to the end is the line.
+        std::string result(reinterpret_cast<const char*>(m_buffer + m_pos), static_cast<std::size_t>(n));
+        m_pos += n;
+        return result;
     }
 
     const std::uint8_t terminator = m_buffer[m_pos + n];

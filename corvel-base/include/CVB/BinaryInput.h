@@ -224,6 +224,11 @@ private:
     template <typename T>
     static T* storage(std::vector<T>& out) { return out.data(); }
 
+    // Offset from the position of the first byte find(begin, end) points at, loading more of
+    // a windowed source as the scan needs it; the bytes to the end of the data, with found
+    // false, when there is none. find returns null when its range holds no such byte.
+    template <typename Find>
+    std::int64_t scanFor(Find find, bool& found);
     void decompress(const std::uint8_t* data, std::int64_t dataLen);
     void openArchiveMember(const std::string& archive);
     void openPlainFile(bool compressed);
