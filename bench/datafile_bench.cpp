@@ -4,6 +4,7 @@
 #include "CVB/System.h"
 
 #include "ratio.h"
+#include "scratch.h"
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -20,11 +21,7 @@ namespace {
 fs::path g_root;
 
 void setUpTree() {
-    char pattern[] = "/tmp/cvb-dfs-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::abort();
-    }
-    g_root = pattern;
+    g_root = bench::scratchFolder("cvb-dfs-bench");
     fs::create_directories(g_root / "app" / "Models");
     std::ofstream(g_root / "app" / "Models" / "plain.obj") << "x";
 

@@ -3,6 +3,7 @@
 // against libzip's own enumeration of its names.
 #include "CVB/FileSystem.h"
 #include "ratio.h"
+#include "scratch.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -28,11 +29,7 @@ std::string memberName(int i) {
 // Written once per process into a fresh folder; removed at exit.
 const std::string& archivePath() {
     static const std::string path = [] {
-        char folder[] = "/tmp/cvbfsbench-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) {
-            std::abort();
-        }
-        const std::string archive = std::string(folder) + "/data.dkb";
+        const std::string archive = bench::scratchFolder("cvbfsbench") + "/data.dkb";
         int error = 0;
         zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         static const char content[] = "payload";
@@ -43,11 +40,6 @@ const std::string& archivePath() {
         if (zip == nullptr || zip_close(zip) != 0) {
             std::abort();
         }
-        static const std::string cleanupFolder = folder;
-        std::atexit([] {
-            std::remove((cleanupFolder + "/data.dkb").c_str());
-            ::rmdir(cleanupFolder.c_str());
-        });
         return archive;
     }();
     return path;

@@ -3,6 +3,7 @@
 // reused across iterations (the floor: no page of the destination is new).
 #include "CVB/fileutils.h"
 #include "ratio.h"
+#include "scratch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,11 +21,7 @@ constexpr std::size_t kSize = 100u << 20;
 // it after the first pass, so every reader copies from memory.
 const std::string& filePath() {
     static const std::string path = [] {
-        char folder[] = "/tmp/cvbreadbench-XXXXXX";
-        if (::mkdtemp(folder) == nullptr) {
-            std::abort();
-        }
-        const std::string file = std::string(folder) + "/big.txt";
+        const std::string file = bench::scratchFolder("cvbreadbench") + "/big.txt";
         std::string text(kSize, 'a');
         for (std::size_t i = 0; i < kSize; ++i) {
             text[i] = static_cast<char>('a' + (i * 7 + i / 61) % 26);
@@ -33,11 +30,6 @@ const std::string& filePath() {
         if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
             std::abort();
         }
-        static const std::string cleanupFolder = folder;
-        std::atexit([] {
-            std::remove((cleanupFolder + "/big.txt").c_str());
-            ::rmdir(cleanupFolder.c_str());
-        });
         return file;
     }();
     return path;
