@@ -7,6 +7,8 @@
 #include "FileAccess.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -126,7 +128,10 @@ void TextOutput::writeNumber(double x) {
 }
 
 void TextOutput::writeNumber(int x) {
-    printf("%d ", x);
+    // The same text as "%d ", which no locale changes, without the cost of a format.
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, x);
+    appendToken(digits, static_cast<std::size_t>(end.ptr - digits));
 }
 
 void TextOutput::writeBoolean(bool b) {
@@ -156,9 +161,7 @@ void TextOutput::writeString(const std::string& s) {
 }
 
 void TextOutput::writeNewline() {
-    for (const char c : m_newline) {
-        indentAppend(c);
-    }
+    indentAppendLine(m_newline.data(), m_newline.size());
 }
 
 void TextOutput::writeNewlines(int count) {
@@ -177,31 +180,42 @@ bool TextOutput::deleteSpace() {
 }
 
 void TextOutput::appendText(const char* text, std::size_t n) {
-    if (!m_settings.normalizeNewlines || std::memchr(text, '\n', n) == nullptr) {
-        // Without a line feed there is nothing to convert: a lone carriage return stays.
-        wrapAndAppend(text, n);
-        return;
+    const bool lineFeeds = std::memchr(text, '\n', n) != nullptr;
+    if (lineFeeds && m_settings.normalizeNewlines) {
+        // A lone carriage return stays as it is.
+        m_converted.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
+                m_converted += m_newline;
+                ++i;
+            } else if (text[i] == '\n') {
+                m_converted += m_newline;
+            } else {
+                m_converted += text[i];
+            }
+        }
+        text = m_converted.data();
+        n = m_converted.size();
     }
-    m_converted.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
-            m_converted += m_newline;
-            ++i;
-        } else if (text[i] == '\n') {
-            m_converted += m_newline;
-        } else {
-            m_converted += text[i];
+
+    if (m_settings.wrapMode != Settings::NO_WRAP &&
+        static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) > m_settings.columns) {
+        wrapAndAppend(text, n);
+    } else if (!lineFeeds) {
+        indentAppendLine(text, n);
+    } else {
+        while (n > 0) {
+            const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', n));
+            const std::size_t length = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - text) + 1 : n;
+            indentAppendLine(text, length);
+            text += length;
+            n -= length;
         }
     }
-    wrapAndAppend(m_converted.data(), m_converted.size());
 }
 
+// Character by character, so that the line can be broken as soon as it reaches the limit.
 void TextOutput::wrapAndAppend(const char* text, std::size_t n) {
-    if (m_settings.wrapMode == Settings::NO_WRAP ||
-        static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) <= m_settings.columns) {
-        indentAppendRun(text, n);
-        return;
-    }
     const int wrapColumn = m_settings.columns - m_indentSpaces;
     for (std::size_t i = 0; i < n; ++i) {
         indentAppend(text[i]);
@@ -297,55 +311,59 @@ void TextOutput::indentAppend(char c) {
     }
 }
 
-// indentAppend of every character, a line at a time.
-void TextOutput::indentAppendRun(const char* text, std::size_t n) {
-    while (n > 0) {
-        if (m_atLineStart) {
-            appendSpaces(m_indentSpaces);
-            m_column = m_indentSpaces;
-            m_atLineStart = false;
-        }
-        const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', n));
-        const std::size_t length = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - text) + 1 : n;
-        const std::size_t plain = lineFeed != nullptr ? length - 1 : length;
-        appendBytes(text, length);
-        std::size_t returns = 0;
-        std::size_t quotes = 0;
-        for (std::size_t k = 0; k < plain; ++k) {
-            returns += text[k] == '\r';
-            quotes += text[k] == '"';
-        }
-        if ((quotes & 1) != 0) {
-            m_insideQuotes = !m_insideQuotes;
-        }
-        if (lineFeed != nullptr) {
-            m_column = 0;
-            ++m_lineCount;
-            m_atLineStart = true;
-        } else {
-            m_column += static_cast<int>(plain - returns);
-        }
-        text += length;
-        n -= length;
-    }
-}
-
-void TextOutput::appendBytes(const char* bytes, std::size_t n) {
+void TextOutput::indentAppendLine(const char* text, std::size_t n) {
     if (n == 0) {
         return;
     }
+    if (m_atLineStart) {
+        appendSpaces(m_indentSpaces);
+        m_column = m_indentSpaces;
+        m_atLineStart = false;
+    }
+    appendBytes(text, n);
+    const bool endsLine = text[n - 1] == '\n';
+    const std::size_t plain = endsLine ? n - 1 : n;
+    std::size_t returns = 0;
+    std::size_t quotes = 0;
+    for (std::size_t k = 0; k < plain; ++k) {
+        returns += text[k] == '\r';
+        quotes += text[k] == '"';
+    }
+    if ((quotes & 1) != 0) {
+        m_insideQuotes = !m_insideQuotes;
+    }
+    if (endsLine) {
+        m_column = 0;
+        ++m_lineCount;
+        m_atLineStart = true;
+    } else {
+        m_column += static_cast<int>(plain - returns);
+    }
+}
+
+char* TextOutput::grow(std::size_t n) {
     const std::uint64_t old = m_data.size();
+    if (old + n > m_data.getCapacity()) {
+        // Documents run to many megabytes, where the array's own growth slows to a fifth per
+        // step and copying the text again and again would dominate: double instead.
+        // The doubling stops short of what the allocator refuses (2^31 bytes).
+        const std::uint64_t doubled = std::min<std::uint64_t>(2 * m_data.getCapacity(), INT32_MAX);
+        m_data.resize(std::max<std::uint64_t>(old + n, doubled), false);
+    }
     m_data.resize(old + n, false);
-    std::memcpy(m_data.begin() + old, bytes, n);
+    return m_data.begin() + old;
+}
+
+void TextOutput::appendBytes(const char* bytes, std::size_t n) {
+    if (n > 0) {
+        std::memcpy(grow(n), bytes, n);
+    }
 }
 
 void TextOutput::appendSpaces(int count) {
-    if (count <= 0) {
-        return;
+    if (count > 0) {
+        std::memset(grow(static_cast<std::size_t>(count)), ' ', static_cast<std::size_t>(count));
     }
-    const std::uint64_t old = m_data.size();
-    m_data.resize(old + static_cast<std::uint64_t>(count), false);
-    std::memset(m_data.begin() + old, ' ', static_cast<std::size_t>(count));
 }
 
 void TextOutput::commit(bool flush) {
@@ -389,19 +407,19 @@ std::string TextOutput::commitString() const {
 }
 
 void serialize(float x, TextOutput& t) {
-    t.printf("%g ", static_cast<double>(x));
+    t.writeNumber(static_cast<double>(x));
 }
 
 void serialize(double x, TextOutput& t) {
-    t.printf("%g ", x);
+    t.writeNumber(x);
 }
 
 void serialize(int x, TextOutput& t) {
-    t.printf("%d ", x);
+    t.writeNumber(x);
 }
 
 void serialize(std::uint8_t x, TextOutput& t) {
-    t.printf("%d ", static_cast<int>(x));
+    t.writeNumber(static_cast<int>(x));
 }
 
 void serialize(bool b, TextOutput& t) {

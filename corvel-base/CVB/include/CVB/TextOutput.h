@@ -99,11 +99,14 @@ private:
     void wrapAndAppend(const char* text, std::size_t n);
     // Breaks the line after text[i] was appended; returns the index of the last character used.
     std::size_t wrap(const char* text, std::size_t n, std::size_t i);
-    // The indentation step for one character and for a run of characters.
+    // The indentation step for one character, and for a run of characters without a line
+    // feed except perhaps at its end.
     void indentAppend(char c);
-    void indentAppendRun(const char* text, std::size_t n);
+    void indentAppendLine(const char* text, std::size_t n);
     // The token and one space, as "%s " would write it: the token ends at a NUL.
     void appendToken(const char* token, std::size_t length);
+    // Room for n more characters at the end of the text.
+    char* grow(std::size_t n);
     void appendBytes(const char* bytes, std::size_t n);
     void appendSpaces(int count);
     void updateIndentSpaces();
