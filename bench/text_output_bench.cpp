@@ -67,12 +67,16 @@ const std::vector<Token>& tokens() {
     return list;
 }
 
+double realOf(const Token& token) {
+    return kReals[static_cast<std::size_t>(token.index) % kReals.size()];
+}
+
 std::string writeOurs(const std::vector<Token>& list) {
     CVB::TextOutput t;
     for (const Token& token : list) {
         switch (token.kind) {
             case SYMBOL: t.writeSymbol(kSymbols[token.index % 10]); break;
-            case REAL: t.writeNumber(kReals[static_cast<std::size_t>(token.index) % kReals.size()]); break;
+            case REAL: t.writeNumber(realOf(token)); break;
             case WHOLE: t.writeNumber(token.index - 4000000); break;
             case TEXT: t.writeString(kTexts[token.index % 7]); break;
             case NEWLINE: t.writeNewline(); break;
@@ -83,12 +87,12 @@ std::string writeOurs(const std::vector<Token>& list) {
     return t.commitString();
 }
 
-// The floor: only the numbers are formatted, everything else appended as it stands.
-std::string writeAppending(const std::vector<Token>& list) {
+// The indentation and line feeds by hand around appendToken, which writes one token's text.
+template <class AppendToken>
+std::string writeByHand(const std::vector<Token>& list, AppendToken appendToken) {
     std::string out;
     int indent = 0;
     bool lineStart = true;
-    char buffer[64];
     for (const Token& token : list) {
         if (token.kind == PUSH || token.kind == POP) {
             indent += token.kind == PUSH ? 4 : -4;
@@ -98,53 +102,44 @@ std::string writeAppending(const std::vector<Token>& list) {
             out.append(static_cast<std::size_t>(indent), ' ');
             lineStart = false;
         }
-        switch (token.kind) {
-            case SYMBOL: out += kSymbols[token.index % 10]; out += ' '; break;
-            case REAL:
-                out.append(buffer, static_cast<std::size_t>(std::snprintf(
-                                       buffer, sizeof buffer, "%g ",
-                                       kReals[static_cast<std::size_t>(token.index) % kReals.size()])));
-                break;
-            case WHOLE: out += std::to_string(token.index - 4000000); out += ' '; break;
-            case TEXT: out += '"'; out += kTexts[token.index % 7]; out += '"'; break;
-            default: out += '\n'; lineStart = true; break;
+        if (token.kind == NEWLINE) {
+            out += '\n';
+            lineStart = true;
+        } else {
+            appendToken(out, token);
         }
     }
     return out;
 }
 
+// Every token through snprintf.
 std::string writePeer(const std::vector<Token>& list) {
-    std::string out;
-    int indent = 0;
-    bool lineStart = true;
-    char buffer[64];
-    for (const Token& token : list) {
-        if (token.kind == PUSH || token.kind == POP) {
-            indent += token.kind == PUSH ? 4 : -4;
-            continue;
-        }
-        if (lineStart) {
-            out.append(static_cast<std::size_t>(indent), ' ');
-            lineStart = false;
-        }
+    return writeByHand(list, [](std::string& out, const Token& token) {
+        char buffer[64];
         int length = 0;
         switch (token.kind) {
             case SYMBOL: length = std::snprintf(buffer, sizeof buffer, "%s ", kSymbols[token.index % 10]); break;
-            case REAL:
-                length = std::snprintf(buffer, sizeof buffer, "%g ",
-                                       kReals[static_cast<std::size_t>(token.index) % kReals.size()]);
-                break;
+            case REAL: length = std::snprintf(buffer, sizeof buffer, "%g ", realOf(token)); break;
             case WHOLE: length = std::snprintf(buffer, sizeof buffer, "%d ", token.index - 4000000); break;
-            case TEXT: length = std::snprintf(buffer, sizeof buffer, "\"%s\"", kTexts[token.index % 7]); break;
-            default:
-                buffer[0] = '\n';
-                length = 1;
-                lineStart = true;
-                break;
+            default: length = std::snprintf(buffer, sizeof buffer, "\"%s\"", kTexts[token.index % 7]); break;
         }
         out.append(buffer, static_cast<std::size_t>(length));
-    }
-    return out;
+    });
+}
+
+// The floor: only the doubles are formatted, everything else appended as it stands.
+std::string writeAppending(const std::vector<Token>& list) {
+    return writeByHand(list, [](std::string& out, const Token& token) {
+        char buffer[64];
+        switch (token.kind) {
+            case SYMBOL: out += kSymbols[token.index % 10]; out += ' '; break;
+            case REAL:
+                out.append(buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof buffer, "%g ", realOf(token))));
+                break;
+            case WHOLE: out += std::to_string(token.index - 4000000); out += ' '; break;
+            default: out += '"'; out += kTexts[token.index % 7]; out += '"'; break;
+        }
+    });
 }
 
 void TextOutput_MixedTokens(benchmark::State& state) {

@@ -4,10 +4,9 @@
 
 #include "CommaLocale.h"
 #include "FileTestSupport.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
 
 #include <clocale>
 #include <cstdint>
@@ -393,30 +392,6 @@ TEST_F(TextOutputCommit, FailuresAreThrown) {
 
 namespace {
 
-class SetEnvironment {
-public:
-    SetEnvironment(const char* name, const std::optional<std::string>& value) : m_name(name) {
-        if (const char* old = ::getenv(name)) {
-            m_old = old;
-        }
-        set(value);
-    }
-    ~SetEnvironment() { set(m_old); }
-    SetEnvironment(const SetEnvironment&) = delete;
-    SetEnvironment& operator=(const SetEnvironment&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(m_name, value->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 std::string yesNo(bool b) {
     return b ? "Yes " : "No ";
 }
@@ -435,7 +410,7 @@ TEST(DescribeSystem, SectionsAndFieldsInOrder) {
         {"/data/a \"b\"", "\"/data/a \\\"b\\\"\""},
     };
     for (const Case& c : cases) {
-        const SetEnvironment env("CORVDATA", c.corvdata);
+        const cvbtest::ScopedEnv env("CORVDATA", c.corvdata);
         const std::string expected =
             "App { \n"
             "    Name = \"" + System::currentProgramFilename() + "\"\n"
