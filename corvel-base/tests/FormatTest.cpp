@@ -1,6 +1,6 @@
 #include "CVB/format.h"
 
-#include "ChildProcess.h"
+#include "CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -67,54 +67,11 @@ TEST(Format, ResultTooLongToAllocateGivesTheFirst160Characters) {
     EXPECT_EQ(result, "head" + std::string(156, ' '));
 }
 
-// A locale of our own whose numbers use a decimal comma and grouping dots, like the one a
-// host takes from the environment. The C library keeps a little memory for every locale it
-// loads from a private path, so each test loads it in a child process.
-class FormatUnderCommaLocale : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_dir = std::filesystem::temp_directory_path() / ("cvb-format-locale-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(s_dir);
-        std::ofstream(s_dir / "comma.src") << "LC_NUMERIC\n"
-                                              "decimal_point \"<U002C>\"\n"
-                                              "thousands_sep \"<U002E>\"\n"
-                                              "grouping 3;3\n"
-                                              "END LC_NUMERIC\n";
-        const std::string command = "localedef -c -i '" + (s_dir / "comma.src").string() +
-                                    "' -f ANSI_X3.4-1968 '" + (s_dir / "xx_COMMA").string() + "' >/dev/null 2>&1";
-        std::system(command.c_str());
-    }
-    static void TearDownTestSuite() { std::filesystem::remove_all(s_dir); }
-
-    // Runs body in a child that can load the locale; body prints what it found. Skips the
-    // test where localedef could not build the locale.
-    std::string printedUnderLocale(const std::function<void()>& body) {
-        const auto child = testing_child::runInChild("", [&] {
-            ::setenv("LOCPATH", s_dir.c_str(), 1);
-            if (std::setlocale(LC_NUMERIC, "xx_COMMA") == nullptr) {
-                return kNoLocale;
-            }
-            std::setlocale(LC_NUMERIC, "C");
-            body();
-            return 0;
-        });
-        if (child.exited() && child.exitCode() == kNoLocale) {
-            m_skipped = true;
-        }
-        EXPECT_TRUE(child.exited() && (child.exitCode() == 0 || m_skipped)) << child.status << child.err;
-        return child.out;
-    }
-
-    static constexpr int kNoLocale = 77;
-    static std::filesystem::path s_dir;
-    bool m_skipped = false;
-};
-
-std::filesystem::path FormatUnderCommaLocale::s_dir;
+class FormatUnderCommaLocale : public testing_locale::CommaLocaleTest {};
 
 TEST_F(FormatUnderCommaLocale, NumbersUseTheCLocaleAndTheThreadKeepsItsOwn) {
     const std::string printed = printedUnderLocale([] {
-        const locale_t comma = ::newlocale(LC_ALL_MASK, "xx_COMMA", nullptr);
+        const locale_t comma = ::newlocale(LC_ALL_MASK, testing_locale::kCommaLocale, nullptr);
         ::uselocale(comma);
         std::printf("%.2f %'d\n", 1.5, 1234567);
         std::printf("%s\n", format("%.2f %'d %g", 1.5, 1234567, 0.25).c_str());
@@ -129,7 +86,7 @@ TEST_F(FormatUnderCommaLocale, NumbersUseTheCLocaleAndTheThreadKeepsItsOwn) {
 
 TEST_F(FormatUnderCommaLocale, NumbersUseTheCLocaleWhenTheHostSetsTheProcessLocale) {
     const std::string printed = printedUnderLocale([] {
-        std::setlocale(LC_ALL, "xx_COMMA");
+        std::setlocale(LC_ALL, testing_locale::kCommaLocale);
         std::printf("%.1f\n", 0.5);
         std::printf("%s\n", format("%.1f", 0.5).c_str());
     });

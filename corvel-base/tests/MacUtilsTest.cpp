@@ -3,6 +3,8 @@
 
 #include "CVB/System.h"
 
+#include "ScopedEnv.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
@@ -69,31 +71,7 @@ private:
     fs::path m_path;
 };
 
-// Sets or clears an environment variable and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        apply(value);
-    }
-    ~ScopedEnv() { apply(m_old); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(m_name, value->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using cvbtest::ScopedEnv;
 
 // Points CVB::err at a string stream for the life of the object.
 class CapturedErr {

@@ -6,13 +6,14 @@
 #include "CVB/System.h"
 #include "CVB/debugAssert.h"
 
+#include "FileAccess.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
-#include <mutex>
 
 namespace CVB {
 
@@ -34,12 +35,6 @@ const char* const kFlushedPosition =
 constexpr std::int64_t kLargestFileRequest = 0x40000000;
 // What a flush leaves in memory: the latest bytes, the ones a writer may still come back to.
 constexpr std::int64_t kKeptInMemory = 10 * 1024 * 1024;
-
-// Files opened through FileSystem::fopen are closed under the file system's lock.
-bool closeFile(FILE* file) {
-    std::lock_guard<GMutex> lock(FileSystem::mutex);
-    return std::fclose(file) == 0;
-}
 
 }  // namespace
 
@@ -161,7 +156,7 @@ bool BinaryOutput::flushToDisk() {
     }
     const bool written = std::fwrite(m_buffer, 1, static_cast<std::size_t>(toFlush), file) ==
                          static_cast<std::size_t>(toFlush);
-    const bool closed = closeFile(file);
+    const bool closed = closeLocked(file);
     if (!written || !closed) {
         // The file now ends in an unknown part of the buffer; committing after it would only
         // add to the damage.
@@ -215,7 +210,7 @@ void BinaryOutput::commit(bool flush) {
         }
     }
     // Buffered bytes meet a full disk only here, so the close decides as much as the write.
-    if (!closeFile(file)) {
+    if (!closeLocked(file)) {
         good = false;
     }
     if (!good) {

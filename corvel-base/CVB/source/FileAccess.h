@@ -1,6 +1,6 @@
-// What the library's file readers share: archives and members opened read-only through
-// libzip and closed on every path out, member names and their error texts, and closing a file
-// under the file system's lock. Internal to the library.
+// What the library's file readers and writers share: archives and members opened read-only
+// through libzip and closed on every path out, member names and their error texts, and closing
+// a file under the file system's lock. Internal to the library.
 #pragma once
 
 #include "CVB/FilePath.h"
@@ -23,10 +23,11 @@ inline std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// Closes a file from FileSystem::fopen while holding the file system's lock.
-inline void closeLocked(FILE* file) {
+// Closes a file from FileSystem::fopen while holding the file system's lock; false when the
+// close failed (for a written file: buffered bytes did not reach the disk).
+inline bool closeLocked(FILE* file) {
     std::lock_guard<GMutex> lock(FileSystem::mutex);
-    std::fclose(file);
+    return std::fclose(file) == 0;
 }
 
 // The member a name denotes inside the archive FileSystem::inZipfile found for it: the rest

@@ -2,6 +2,7 @@
 
 #include "CVB/Array.h"
 #include "CVB/FilePath.h"
+#include "CVB/TextOutput.h"
 #include "CVB/format.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -316,6 +317,69 @@ bool System::consoleKeyPressed() {
 
 int System::consoleReadKey() {
     return static_cast<signed char>(std::getchar());
+}
+
+void System::describeSystem(TextOutput& t) {
+    const auto beginSection = [&t](const char* title) {
+        t.writeSymbols(title, "{");
+        t.writeNewline();
+        t.pushIndent();
+    };
+    const auto endSection = [&t] {
+        t.popIndent();
+        t.writeSymbols("}");
+        t.writeNewline();
+        t.writeNewline();
+    };
+    const auto text = [&t](const char* name, const std::string& value) {
+        t.writeSymbols(name, "=");
+        t.writeString(value);
+        t.writeNewline();
+    };
+    const auto yesNo = [&t](const char* name, bool value) {
+        t.writeSymbols(name, "=", value ? "Yes" : "No");
+        t.writeNewline();
+    };
+    const auto number = [&t](const char* name, int value) {
+        t.writeSymbols(name, "=");
+        t.writeNumber(value);
+        t.writeNewline();
+    };
+
+    beginSection("App");
+    text("Name", currentProgramFilename());
+    text("cwd", _internal::currentWorkingDirectory());
+    endSection();
+
+    beginSection("OS");
+    text("Name", operatingSystem());
+    endSection();
+
+    beginSection("CPU");
+    text("Vendor", cpuVendor());
+    text("Architecture", cpuArchitecture());
+    yesNo("hasCPUID", hasCPUID());
+    yesNo("hasMMX", hasMMX());
+    yesNo("hasSSE", hasSSE());
+    yesNo("hasSSE2", hasSSE2());
+    yesNo("hasSSE3", hasSSE3());
+    yesNo("has3DNow", has3DNow());
+    yesNo("hasRDTSC", hasRDTSC());
+    number("numCores", numCores());
+    endSection();
+
+    beginSection("CVB");
+    number("Link version", 90000);
+    text("Compile version", version());
+    const char* data = getEnv("CORVDATA");
+    text("CORVDATA", data != nullptr ? data : "");
+    endSection();
+}
+
+void System::describeSystem(std::string& s) {
+    TextOutput t;
+    describeSystem(t);
+    t.commitString(s);
 }
 
 namespace _internal {

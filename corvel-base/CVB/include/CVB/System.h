@@ -18,6 +18,8 @@
 
 namespace CVB {
 
+class TextOutput;
+
 class System {
 public:
     // Blocks from malloc, calloc, realloc and alignedMalloc are 64-byte aligned and
@@ -125,6 +127,11 @@ public:
     static bool consoleKeyPressed();
     // One byte of standard input as a signed character value.
     static int consoleReadKey();
+
+    // Appends a report of the program, operating system, processor and engine version.
+    static void describeSystem(TextOutput& t);
+    // The same report, laid out by a writer with default settings, stored in s.
+    static void describeSystem(std::string& s);
 
     System(const System&) = delete;
     System& operator=(const System&) = delete;

@@ -1,0 +1,429 @@
+#include "CVB/TextOutput.h"
+
+#include "CVB/FilePath.h"
+#include "CVB/FileSystem.h"
+#include "CVB/format.h"
+
+#include "FileAccess.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace CVB {
+
+namespace {
+
+// Restores the wrap mode writeString switched off, also when appending throws.
+class WrapModeScope {
+public:
+    WrapModeScope(TextOutput::Settings::WordWrapMode& mode, TextOutput::Settings::WordWrapMode during)
+        : m_mode(mode), m_saved(mode) {
+        m_mode = during;
+    }
+    ~WrapModeScope() { m_mode = m_saved; }
+    WrapModeScope(const WrapModeScope&) = delete;
+    WrapModeScope& operator=(const WrapModeScope&) = delete;
+
+private:
+    TextOutput::Settings::WordWrapMode& m_mode;
+    TextOutput::Settings::WordWrapMode m_saved;
+};
+
+std::string commitError(const char* what, const std::string& name) {
+    return std::string("Could not ") + what + " \"" + name + "\" while writing to disk in TextOutput.";
+}
+
+}  // namespace
+
+TextOutput::TextOutput() : TextOutput(Settings()) {}
+
+TextOutput::TextOutput(const std::string& filename) : TextOutput(filename, Settings()) {}
+
+TextOutput::TextOutput(const Settings& settings) {
+    setOptions(settings);
+}
+
+TextOutput::TextOutput(const std::string& filename, const Settings& settings) : m_filename(filename) {
+    setOptions(settings);
+}
+
+void TextOutput::setOptions(const Settings& settings) {
+    m_settings = settings;
+    updateIndentSpaces();
+    m_newline = m_settings.newlineStyle == Settings::CRLF_NEWLINES ? "\r\n" : "\n";
+}
+
+void TextOutput::setIndentLevel(int level) {
+    m_indentLevel = level;
+    updateIndentSpaces();
+}
+
+void TextOutput::pushIndent() {
+    setIndentLevel(m_indentLevel + 1);
+}
+
+void TextOutput::popIndent() {
+    setIndentLevel(m_indentLevel - 1);
+}
+
+void TextOutput::updateIndentSpaces() {
+    const std::int64_t spaces = static_cast<std::int64_t>(m_indentLevel) * m_settings.indentWidth;
+    const std::int64_t widest = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_settings.columns) - 1);
+    m_indentSpaces = spaces <= 0 ? 0 : static_cast<int>(std::min(spaces, widest));
+}
+
+void TextOutput::printf(const char* fmt, ...) {
+    va_list argPtr;
+    va_start(argPtr, fmt);
+    vprintf(fmt, argPtr);
+    va_end(argPtr);
+}
+
+void TextOutput::printf(const std::string fmt, ...) {
+    va_list argPtr;
+    va_start(argPtr, fmt);
+    vprintf(fmt.c_str(), argPtr);
+    va_end(argPtr);
+}
+
+void TextOutput::vprintf(const char* fmt, va_list argPtr) {
+    const std::string text = vformat(fmt, argPtr);
+    appendText(text.data(), text.size());
+}
+
+void TextOutput::appendToken(const char* token, std::size_t length) {
+    m_token.assign(token, ::strnlen(token, length));
+    m_token += ' ';
+    appendText(m_token.data(), m_token.size());
+}
+
+void TextOutput::writeSymbol(const std::string& symbol) {
+    if (!symbol.empty()) {
+        appendToken(symbol.data(), symbol.size());
+    }
+}
+
+void TextOutput::writeSymbol(char c) {
+    // "%c " of a NUL is text that ends before it begins.
+    if (c != '\0') {
+        appendToken(&c, 1);
+    }
+}
+
+void TextOutput::writeSymbols(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
+                              const std::string& e, const std::string& f) {
+    writeSymbol(a);
+    writeSymbol(b);
+    writeSymbol(c);
+    writeSymbol(d);
+    writeSymbol(e);
+    writeSymbol(f);
+}
+
+void TextOutput::writeNumber(double x) {
+    printf("%g ", x);
+}
+
+void TextOutput::writeNumber(int x) {
+    // The same text as "%d ", which no locale changes, without the cost of a format.
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, x);
+    appendToken(digits, static_cast<std::size_t>(end.ptr - digits));
+}
+
+void TextOutput::writeBoolean(bool b) {
+    const std::string& word = b ? m_settings.trueText : m_settings.falseText;
+    appendToken(word.data(), word.size());
+}
+
+void TextOutput::writeString(const std::string& s) {
+    m_token.clear();
+    m_token.reserve(s.size() + 2);
+    m_token += '"';
+    for (const char c : s) {
+        switch (c) {
+            case '\0': m_token += "\\0"; break;
+            case '\t': m_token += "\\t"; break;
+            case '\n': m_token += "\\n"; break;
+            case '\r': m_token += "\\r"; break;
+            case '\\': m_token += "\\\\"; break;
+            case '"': m_token += "\\\""; break;
+            default: m_token += c; break;
+        }
+    }
+    m_token += '"';
+    const WrapModeScope mode(m_settings.wrapMode,
+                             m_settings.wrapInsideQuotes ? m_settings.wrapMode : Settings::NO_WRAP);
+    appendText(m_token.data(), m_token.size());
+}
+
+void TextOutput::writeNewline() {
+    indentAppendLine(m_newline.data(), m_newline.size());
+}
+
+void TextOutput::writeNewlines(int count) {
+    for (int i = 0; i < count; ++i) {
+        writeNewline();
+    }
+}
+
+bool TextOutput::deleteSpace() {
+    if (m_column > 0 && m_data.size() > 0 && m_data[m_data.size() - 1] == ' ') {
+        m_data.resize(m_data.size() - 1, false);
+        --m_column;
+        return true;
+    }
+    return false;
+}
+
+void TextOutput::appendText(const char* text, std::size_t n) {
+    const bool lineFeeds = std::memchr(text, '\n', n) != nullptr;
+    if (lineFeeds && m_settings.normalizeNewlines) {
+        // A lone carriage return stays as it is.
+        m_converted.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
+                m_converted += m_newline;
+                ++i;
+            } else if (text[i] == '\n') {
+                m_converted += m_newline;
+            } else {
+                m_converted += text[i];
+            }
+        }
+        text = m_converted.data();
+        n = m_converted.size();
+    }
+
+    if (m_settings.wrapMode != Settings::NO_WRAP &&
+        static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) > m_settings.columns) {
+        wrapAndAppend(text, n);
+    } else if (!lineFeeds) {
+        indentAppendLine(text, n);
+    } else {
+        while (n > 0) {
+            const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', n));
+            const std::size_t length = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - text) + 1 : n;
+            indentAppendLine(text, length);
+            text += length;
+            n -= length;
+        }
+    }
+}
+
+// Character by character, so that the line can be broken as soon as it reaches the limit.
+void TextOutput::wrapAndAppend(const char* text, std::size_t n) {
+    const int wrapColumn = m_settings.columns - m_indentSpaces;
+    for (std::size_t i = 0; i < n; ++i) {
+        indentAppend(text[i]);
+        if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') {
+            indentAppend('\n');
+            ++i;
+        }
+        // Right after a line feed the line is empty and there is nothing to move.
+        if (m_column >= wrapColumn && !m_atLineStart) {
+            i = wrap(text, n, i);
+        }
+    }
+}
+
+std::size_t TextOutput::wrap(const char* text, std::size_t n, std::size_t i) {
+    const std::int64_t lookBack = static_cast<std::int64_t>(m_column) - m_indentSpaces;
+    const std::int64_t size = static_cast<std::int64_t>(m_data.size());
+    const std::int64_t lowest = std::max<std::int64_t>(0, size - lookBack);
+
+    // Positions are examined from the end, so the quote state is the one after the last character.
+    const bool anySpace = m_settings.wrapInsideQuotes;
+    bool outside = !m_insideQuotes || anySpace;
+    std::int64_t space = -1;
+    for (std::int64_t j = size - 1; j >= lowest; --j) {
+        const char c = m_data[static_cast<std::uint64_t>(j)];
+        if (c == ' ' && outside) {
+            space = j;
+            break;
+        }
+        if (c == '"' && !anySpace) {
+            outside = !outside;
+        }
+    }
+
+    if (space < 0) {
+        // A character that is the first of its line would only leave an empty line behind.
+        if (m_settings.wrapMode == Settings::WRAP_ANYWHERE && lookBack > 1) {
+            const char last = m_data[m_data.size() - 1];
+            m_data.resize(m_data.size() - 1, false);
+            if (last == '"') {
+                m_insideQuotes = !m_insideQuotes;
+            }
+            writeNewline();
+            indentAppend(last);
+        }
+        return i;
+    }
+
+    // The whole run of spaces that ends at the break goes with it.
+    std::int64_t cut = space;
+    while (cut - 1 >= lowest && m_data[static_cast<std::uint64_t>(cut - 1)] == ' ') {
+        --cut;
+    }
+    if (space == size - 1) {
+        m_data.resize(static_cast<std::uint64_t>(cut), false);
+        writeNewline();
+        while (i + 2 < n && text[i + 1] == ' ') {
+            ++i;
+        }
+        return i;
+    }
+    m_moved.assign(m_data.begin() + space + 1, m_data.end());
+    for (const char c : m_moved) {
+        if (c == '"') {
+            m_insideQuotes = !m_insideQuotes;
+        }
+    }
+    m_data.resize(static_cast<std::uint64_t>(cut), false);
+    writeNewline();
+    for (const char c : m_moved) {
+        indentAppend(c);
+    }
+    return i;
+}
+
+void TextOutput::indentAppend(char c) {
+    if (m_atLineStart) {
+        appendSpaces(m_indentSpaces);
+        m_column = m_indentSpaces;
+        m_atLineStart = false;
+    }
+    m_data.append(c);
+    if (c != '\r') {
+        ++m_column;
+    }
+    if (c == '"') {
+        m_insideQuotes = !m_insideQuotes;
+    }
+    if (c == '\n') {
+        m_column = 0;
+        ++m_lineCount;
+        m_atLineStart = true;
+    }
+}
+
+void TextOutput::indentAppendLine(const char* text, std::size_t n) {
+    if (n == 0) {
+        return;
+    }
+    if (m_atLineStart) {
+        appendSpaces(m_indentSpaces);
+        m_column = m_indentSpaces;
+        m_atLineStart = false;
+    }
+    appendBytes(text, n);
+    const bool endsLine = text[n - 1] == '\n';
+    const std::size_t plain = endsLine ? n - 1 : n;
+    std::size_t returns = 0;
+    std::size_t quotes = 0;
+    for (std::size_t k = 0; k < plain; ++k) {
+        returns += text[k] == '\r';
+        quotes += text[k] == '"';
+    }
+    if ((quotes & 1) != 0) {
+        m_insideQuotes = !m_insideQuotes;
+    }
+    if (endsLine) {
+        m_column = 0;
+        ++m_lineCount;
+        m_atLineStart = true;
+    } else {
+        m_column += static_cast<int>(plain - returns);
+    }
+}
+
+char* TextOutput::grow(std::size_t n) {
+    const std::uint64_t old = m_data.size();
+    if (old + n > m_data.getCapacity()) {
+        // Documents run to many megabytes, where the array's own growth slows to a fifth per
+        // step and copying the text again and again would dominate: double instead.
+        // The doubling stops short of what the allocator refuses (2^31 bytes).
+        const std::uint64_t doubled = std::min<std::uint64_t>(2 * m_data.getCapacity(), INT32_MAX);
+        m_data.resize(std::max<std::uint64_t>(old + n, doubled), false);
+    }
+    m_data.resize(old + n, false);
+    return m_data.begin() + old;
+}
+
+void TextOutput::appendBytes(const char* bytes, std::size_t n) {
+    if (n > 0) {
+        std::memcpy(grow(n), bytes, n);
+    }
+}
+
+void TextOutput::appendSpaces(int count) {
+    if (count > 0) {
+        std::memset(grow(static_cast<std::size_t>(count)), ' ', static_cast<std::size_t>(count));
+    }
+}
+
+void TextOutput::commit(bool flush) {
+    if (m_filename.empty()) {
+        return;
+    }
+    const std::string directory = filenamePath(m_filename);
+    if (!directory.empty() && !FileSystem::exists(directory, false, false)) {
+        FileSystem::createDirectory(directory);
+        if (!FileSystem::exists(directory, false, false)) {
+            throw commitError("create the directory", directory);
+        }
+    }
+
+    FILE* file = FileSystem::fopen(m_filename, "wb");
+    if (file == nullptr) {
+        throw commitError("open", m_filename);
+    }
+    bool good = m_data.size() == 0 || std::fwrite(m_data.begin(), 1, m_data.size(), file) == m_data.size();
+    if (good && flush) {
+        good = std::fflush(file) == 0;
+    }
+    // Buffered bytes meet a full disk only when the file is closed.
+    if (!closeLocked(file) || !good) {
+        throw commitError("write all of", m_filename);
+    }
+}
+
+void TextOutput::commitString(std::string& out) const {
+    if (m_data.size() == 0) {
+        out.clear();
+        return;
+    }
+    out.assign(m_data.begin(), ::strnlen(m_data.begin(), m_data.size()));
+}
+
+std::string TextOutput::commitString() const {
+    std::string out;
+    commitString(out);
+    return out;
+}
+
+void serialize(float x, TextOutput& t) {
+    t.writeNumber(static_cast<double>(x));
+}
+
+void serialize(double x, TextOutput& t) {
+    t.writeNumber(x);
+}
+
+void serialize(int x, TextOutput& t) {
+    t.writeNumber(x);
+}
+
+void serialize(std::uint8_t x, TextOutput& t) {
+    t.writeNumber(static_cast<int>(x));
+}
+
+void serialize(bool b, TextOutput& t) {
+    t.writeSymbol(b ? "true" : "false");
+}
+
+}  // namespace CVB
