@@ -1,10 +1,10 @@
 #include "CVB/BinaryOutput.h"
 
-#include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 #include "CVB/Log.h"
 #include "CVB/System.h"
 #include "CVB/debugAssert.h"
+#include "FileAccess.h"
 
 #include <libdeflate.h>
 
@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
-#include <mutex>
 
 namespace CVB {
 
@@ -34,12 +33,6 @@ const char* const kFlushedPosition =
 constexpr std::int64_t kLargestFileRequest = 0x40000000;
 // What a flush leaves in memory: the latest bytes, the ones a writer may still come back to.
 constexpr std::int64_t kKeptInMemory = 10 * 1024 * 1024;
-
-// Files opened through FileSystem::fopen are closed under the file system's lock.
-bool closeFile(FILE* file) {
-    std::lock_guard<GMutex> lock(FileSystem::mutex);
-    return std::fclose(file) == 0;
-}
 
 }  // namespace
 
@@ -161,7 +154,7 @@ bool BinaryOutput::flushToDisk() {
     }
     const bool written = std::fwrite(m_buffer, 1, static_cast<std::size_t>(toFlush), file) ==
                          static_cast<std::size_t>(toFlush);
-    const bool closed = closeFile(file);
+    const bool closed = closeLocked(file);
     if (!written || !closed) {
         // The file now ends in an unknown part of the buffer; committing after it would only
         // add to the damage.
@@ -181,21 +174,7 @@ void BinaryOutput::commit(bool flush) {
         return;
     }
 
-    std::string root;
-    Array<std::string> directories;
-    std::string base;
-    std::string ext;
-    parseFilename(m_filename, root, directories, base, ext);
-    std::string directory = root;
-    for (std::uint64_t i = 0; i < directories.size(); ++i) {
-        if (i > 0) {
-            directory += '/';
-        }
-        directory += directories[i];
-    }
-    if (!directory.empty() && !FileSystem::exists(directory, false, false)) {
-        FileSystem::createDirectory(directory);
-    }
+    createParentFolders(m_filename);
 
     FILE* file = FileSystem::fopen(m_filename, m_alreadyWritten > 0 ? "ab" : "wb");
     if (file == nullptr) {
@@ -215,7 +194,7 @@ void BinaryOutput::commit(bool flush) {
         }
     }
     // Buffered bytes meet a full disk only here, so the close decides as much as the write.
-    if (!closeFile(file)) {
+    if (!closeLocked(file)) {
         good = false;
     }
     if (!good) {
