@@ -1,6 +1,7 @@
 #include "ThumbnailProvider.h"
 
-#include "CVB/BinaryInput.h"
+#include "VtzHeader.h"
+
 #include "CVB/System.h"
 
 #include <CoreText/CoreText.h>
@@ -10,20 +11,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-using CVB::BinaryInput;
 using CVB::System;
 
 NS_EXTENSION_PRINCIPAL_CLASS(ThumbnailProvider);
 
 namespace {
-
-constexpr std::size_t kHeaderBlockSize = 1024;
 
 // The image's data provider owns the pixels, unless the image could not be made: then
 // they go back to the caller untouched.
@@ -92,41 +91,6 @@ private:
     std::thread m_thread;
 };
 
-// What the header block tells us, or why it could not.
-struct Header {
-    bool valid = false;
-    std::uint16_t version = 0;
-    std::uint32_t previewLength = 0;
-};
-
-Header readHeader(const unsigned char* block) {
-    Header header;
-    BinaryInput in(block, kHeaderBlockSize, CVB::ENDIAN_LITTLE, false, false);
-    try {
-        const std::string magic = in.readString();
-        if (magic.size() < 3 || magic.compare(0, 3, "VTN") != 0) {
-            return header;
-        }
-        header.version = in.readUInt16();
-        in.readString();
-        in.readUInt16();
-        in.readUInt16();
-        header.previewLength = in.readUInt32();
-        if (header.version >= 2) {
-            in.readUInt32();
-        }
-        in.readUInt32();
-        if (header.version >= 3) {
-            in.readUInt32();
-        }
-    } catch (const char*) {
-        // A field that runs past the block: the header is as unreadable as a bad magic.
-        return header;
-    }
-    header.valid = true;
-    return header;
-}
-
 // Bytes left in the file behind the current position, or -1 when that cannot be told.
 long long bytesLeft(std::FILE* file) {
     const long here = std::ftell(file);
@@ -185,16 +149,16 @@ Preview loadPreview(const std::string& path) {
         return result;
     }
 
-    Header header;
+    std::optional<vtz::HeaderBlock> header;
     {
-        Block headerBlock(static_cast<unsigned char*>(System::malloc(kHeaderBlockSize)));
-        if (!headerBlock || std::fread(headerBlock.get(), kHeaderBlockSize, 1, file.get()) != 1) {
+        Block headerBlock(static_cast<unsigned char*>(System::malloc(vtz::kHeaderBlockSize)));
+        if (!headerBlock || std::fread(headerBlock.get(), vtz::kHeaderBlockSize, 1, file.get()) != 1) {
             result.failedStep = "fopen";
             return result;
         }
-        header = readHeader(headerBlock.get());
+        header = vtz::readHeaderBlock(headerBlock.get());
     }
-    if (!header.valid || header.previewLength == 0) {
+    if (!header || header->previewLength == 0) {
         result.failedStep = "fopen";
         return result;
     }
@@ -202,10 +166,10 @@ Preview loadPreview(const std::string& path) {
     // The preview starts at byte 1024 whatever the header's own length; the header read
     // above left the file exactly there. A length the file cannot hold is never allocated.
     Block preview;
-    if (bytesLeft(file.get()) >= static_cast<long long>(header.previewLength)) {
-        preview.reset(static_cast<unsigned char*>(System::malloc(header.previewLength)));
+    if (bytesLeft(file.get()) >= static_cast<long long>(header->previewLength)) {
+        preview.reset(static_cast<unsigned char*>(System::malloc(header->previewLength)));
     }
-    const bool previewRead = preview && std::fread(preview.get(), header.previewLength, 1, file.get()) == 1;
+    const bool previewRead = preview && std::fread(preview.get(), header->previewLength, 1, file.get()) == 1;
     file.reset();
     if (!previewRead) {
         result.failedStep = "fread";
@@ -221,7 +185,7 @@ Preview loadPreview(const std::string& path) {
     int width = 0;
     int height = 0;
     int subsampling = 0;
-    if (tjDecompressHeader2(decoder.get(), preview.get(), header.previewLength, &width, &height, &subsampling) != 0) {
+    if (tjDecompressHeader2(decoder.get(), preview.get(), header->previewLength, &width, &height, &subsampling) != 0) {
         result.failedStep = "tjDecompressHeader2";
         return result;
     }
@@ -236,7 +200,7 @@ Preview loadPreview(const std::string& path) {
     bool decoded = false;
     if (pixels) {
         const PagePrefetch prefetch(pixels.get(), pixelBytes);
-        decoded = tjDecompress2(decoder.get(), preview.get(), header.previewLength, pixels.get(), width, 0, height,
+        decoded = tjDecompress2(decoder.get(), preview.get(), header->previewLength, pixels.get(), width, 0, height,
                                 TJPF_RGB, 0) == 0;
     }
     preview.reset();

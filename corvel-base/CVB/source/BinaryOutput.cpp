@@ -1,10 +1,10 @@
 #include "CVB/BinaryOutput.h"
 
-#include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 #include "CVB/Log.h"
 #include "CVB/System.h"
 #include "CVB/debugAssert.h"
+#include "FileAccess.h"
 
 #include "FileAccess.h"
 
@@ -176,21 +176,7 @@ void BinaryOutput::commit(bool flush) {
         return;
     }
 
-    std::string root;
-    Array<std::string> directories;
-    std::string base;
-    std::string ext;
-    parseFilename(m_filename, root, directories, base, ext);
-    std::string directory = root;
-    for (std::uint64_t i = 0; i < directories.size(); ++i) {
-        if (i > 0) {
-            directory += '/';
-        }
-        directory += directories[i];
-    }
-    if (!directory.empty() && !FileSystem::exists(directory, false, false)) {
-        FileSystem::createDirectory(directory);
-    }
+    createParentFolders(m_filename);
 
     FILE* file = FileSystem::fopen(m_filename, m_alreadyWritten > 0 ? "ab" : "wb");
     if (file == nullptr) {

@@ -1,10 +1,12 @@
 // What the library's file readers and writers share: archives and members opened read-only
-// through libzip and closed on every path out, member names and their error texts, and closing
-// a file under the file system's lock. Internal to the library.
+// through libzip and closed on every path out, member names and their error texts, whole
+// members read into a caller's buffer, the parent folders of a file made before it is
+// written, and closing a file under the file system's lock. Internal to the library.
 #pragma once
 
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
+#include "CVB/stringutils.h"
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -19,15 +21,42 @@
 
 namespace CVB {
 
+// Both '/' and '\\' separate the parts of a file name.
+inline bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// The text in double quotes, as error messages name files.
 inline std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
 // Closes a file from FileSystem::fopen while holding the file system's lock; false when the
-// close failed (for a written file: buffered bytes did not reach the disk).
+// close failed (it flushes what is still buffered, so a full disk may first show here).
 inline bool closeLocked(FILE* file) {
     std::lock_guard<GMutex> lock(FileSystem::mutex);
     return std::fclose(file) == 0;
+}
+
+// The folder a file name lies in: its root, then its directory components joined with '/'.
+inline std::string directoryOf(const std::string& filename) {
+    std::string root;
+    Array<std::string> path;
+    std::string base;
+    std::string ext;
+    parseFilename(filename, root, path, base, ext);
+    return root + stringJoin(path, '/');
+}
+
+// Makes the missing folders above a file about to be written; false when they are still
+// missing afterwards.
+inline bool createParentFolders(const std::string& filename) {
+    const std::string directory = directoryOf(filename);
+    if (directory.empty() || FileSystem::exists(directory, false, false)) {
+        return true;
+    }
+    FileSystem::createDirectory(directory);
+    return FileSystem::exists(directory, false, false);
 }
 
 // The member a name denotes inside the archive FileSystem::inZipfile found for it: the rest
@@ -144,5 +173,30 @@ struct ZipMember {
         return true;
     }
 };
+
+// Reads the whole member that name denotes inside archive (found by FileSystem::inZipfile)
+// into the buffer allocate(member, size) hands back, and marks the archive used. Throws
+// std::string "\"member\" inside \"archive\" could not be opened." (or "... could not be
+// read."); whatever allocate throws passes through. Returns the member's size.
+template <class Allocate>
+std::int64_t readArchiveMember(const std::string& name, const std::string& archive, Allocate allocate) {
+    FileSystem::markFileUsed(archive);
+    const std::string member = archiveMemberName(name, archive);
+    const std::string cannotOpen = memberError(member, archive, "could not be opened.");
+    ZipArchive zip(archive);
+    const std::int64_t size = memberSize(zip, member);
+    if (size < 0) {
+        throw cannotOpen;
+    }
+    ZipMember file(zip.handle, member, ZIP_FL_NOCASE);
+    if (file.handle == nullptr) {
+        throw cannotOpen;
+    }
+    void* destination = allocate(member, size);
+    if (!file.readExactly(destination, static_cast<zip_uint64_t>(size))) {
+        throw memberError(member, archive, "could not be read.");
+    }
+    return size;
+}
 
 }  // namespace CVB

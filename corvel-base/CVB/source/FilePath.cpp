@@ -1,6 +1,7 @@
 #include "CVB/FilePath.h"
 
 #include "CVB/format.h"
+#include "FileAccess.h"
 
 #include <fnmatch.h>
 #include <unistd.h>
@@ -12,10 +13,6 @@
 namespace CVB {
 
 namespace {
-
-bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
 
 // Plain loops: find_first_of / find_last_of search the set of separators once per character.
 std::size_t findSeparator(std::string_view text, std::size_t from) {

@@ -5,6 +5,7 @@
 #include "CVB/FilePath.h"
 #include "CVB/System.h"
 #include "CVB/debugAssert.h"
+#include "CVB/fileutils.h"
 #include "MacUtils.h"
 
 #include <dirent.h>
@@ -39,10 +40,6 @@ bool nameMatches(const std::string& name, const std::string& pattern, bool caseS
     return cvbfnmatch(pattern.c_str(), name.c_str(), MATCH_FLAGS | (caseSensitive ? 0 : FNM_CASEFOLD)) == 0;
 }
 
-bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
 bool endsWithSeparator(const std::string& name) {
     return !name.empty() && isSeparator(name.back());
 }
@@ -50,11 +47,6 @@ bool endsWithSeparator(const std::string& name) {
 // The cache key of a directory: absolute, '/' only, no trailing separator (except the root).
 std::string cacheKey(const std::string& name) {
     return FilePath::removeTrailingSlash(FilePath::canonicalize(FileSystem::resolve(name, FileSystem::currentDirectory())));
-}
-
-bool isDiskDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 
@@ -237,7 +229,7 @@ bool FileSystem::_exists(const std::string& name, bool trustCache, bool caseSens
 }
 
 bool FileSystem::_isDirectory(const std::string& name) {
-    return isDiskDirectory(FilePath::removeTrailingSlash(FilePath::expandEnvironmentVariables(name)));
+    return CVB::isDirectory(FilePath::removeTrailingSlash(FilePath::expandEnvironmentVariables(name)));
 }
 
 bool FileSystem::_isZipfile(const std::string& name) {
@@ -398,7 +390,7 @@ FileSystem::Dir& FileSystem::getContents(const std::string& name, bool forceUpda
     dir = Dir();
     dir.checkedAt = now;
 
-    if (isDiskDirectory(key)) {
+    if (CVB::isDirectory(key)) {
         dir.exists = true;
         if (DIR* listing = opendir(key.c_str())) {
             while (const dirent* item = readdir(listing)) {

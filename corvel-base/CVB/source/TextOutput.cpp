@@ -370,12 +370,8 @@ void TextOutput::commit(bool flush) {
     if (m_filename.empty()) {
         return;
     }
-    const std::string directory = filenamePath(m_filename);
-    if (!directory.empty() && !FileSystem::exists(directory, false, false)) {
-        FileSystem::createDirectory(directory);
-        if (!FileSystem::exists(directory, false, false)) {
-            throw commitError("create the directory", directory);
-        }
+    if (!createParentFolders(m_filename)) {
+        throw commitError("create the directory", filenamePath(m_filename));
     }
 
     FILE* file = FileSystem::fopen(m_filename, "wb");

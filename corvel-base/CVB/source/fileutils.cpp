@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 namespace CVB {
 
@@ -51,29 +50,16 @@ void cutAtZero(std::string& text) {
     }
 }
 
-std::string readArchiveMember(const std::string& filename, const std::string& archive) {
-    FileSystem::markFileUsed(archive);
-    const std::string member = archiveMemberName(filename, archive);
-    const std::string cannotOpen = memberError(member, archive, "could not be opened.");
-
-    ZipArchive zip(archive);
-    const std::int64_t size = memberSize(zip, member);
-    if (size < 0) {
-        throw cannotOpen;
-    }
-    ZipMember file(zip.handle, member, ZIP_FL_NOCASE);
-    if (file.handle == nullptr) {
-        throw cannotOpen;
-    }
+std::string readMember(const std::string& filename, const std::string& archive) {
     std::string text;
-    try {
-        sizeForOverwrite(text, static_cast<std::size_t>(size));
-    } catch (const std::exception&) {
-        throw memberError(member, archive, "is too large to read.");
-    }
-    if (!file.readExactly(text.data(), static_cast<zip_uint64_t>(size))) {
-        throw memberError(member, archive, "could not be read.");
-    }
+    readArchiveMember(filename, archive, [&](const std::string& member, std::int64_t size) {
+        try {
+            sizeForOverwrite(text, static_cast<std::size_t>(size));
+        } catch (const std::exception&) {
+            throw memberError(member, archive, "is too large to read.");
+        }
+        return text.data();
+    });
     cutAtZero(text);
     return text;
 }
@@ -105,16 +91,6 @@ std::string readDiskFile(const std::string& filename) {
     }
     cutAtZero(text);
     return text;
-}
-
-// The directory a name lies in: root, then the directory components joined with '/'.
-std::string directoryOf(const std::string& filename) {
-    std::string root;
-    Array<std::string> path;
-    std::string base;
-    std::string ext;
-    parseFilename(filename, root, path, base, ext);
-    return root + stringJoin(path, '/');
 }
 
 void listArchive(const std::string& archive, const std::string& innerPath, Array<std::string>& names, bool wantFiles,
@@ -205,16 +181,13 @@ std::string readWholeFile(const std::string& filename) {
     FileSystem::markFileUsed(filename);
     std::string archive;
     if (FileSystem::inZipfile(filename, archive)) {
-        return readArchiveMember(filename, archive);
+        return readMember(filename, archive);
     }
     return readDiskFile(filename);
 }
 
 void writeWholeFile(const std::string& filename, const std::string& contents, bool flush) {
-    const std::string directory = directoryOf(filename);
-    if (!directory.empty() && !FileSystem::exists(directory, false, false)) {
-        FileSystem::createDirectory(directory);
-    }
+    createParentFolders(filename);
     FILE* file = FileSystem::fopen(filename, "wb");
     if (file == nullptr) {
         throw filename + " could not be opened for writing";
@@ -223,13 +196,8 @@ void writeWholeFile(const std::string& filename, const std::string& contents, bo
     if (flush) {
         written = std::fflush(file) == 0 && written;
     }
-    int closed;
-    {
-        std::lock_guard<GMutex> lock(FileSystem::mutex);
-        closed = std::fclose(file);
-    }
-    // The close flushes what is still buffered, so a full disk may first show here.
-    if (!written || closed != 0) {
+    const bool closed = closeLocked(file);
+    if (!written || !closed) {
         throw filename + " could not be written";
     }
 }

@@ -1,44 +1,17 @@
+#include "ImageReduction.h"
 #include "Objects.h"
+#include "PngWriter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-
-#include <png.h>
-#endif
 
 using namespace corvel::graphics;
 
 namespace {
-
-enum class Alpha : std::uint8_t { Opaque, Premultiplied, Straight };
-
-// Byte positions of the components in memory; A is the skipped byte of opaque 32-bit
-// forms and -1 for packed RGB.
-template <int BPP, int R, int G, int B, int A, Alpha M>
-struct Layout {
-    static constexpr int bpp = BPP;
-    static constexpr int r = R;
-    static constexpr int g = G;
-    static constexpr int b = B;
-    static constexpr int a = A;
-    static constexpr Alpha alpha = M;
-};
-
-enum class PixelFormat : std::uint8_t {
-    RGB,
-    RGBX, XRGB, BGRX, XBGR,
-    RGBAPremultiplied, ARGBPremultiplied, BGRAPremultiplied, ABGRPremultiplied,
-    RGBA, ARGB, BGRA, ABGR,
-};
 
 constexpr std::uint32_t kByteOrder32Big = 3 << 12;
 constexpr int kMaxSurfaceSide = 32767;
@@ -84,13 +57,17 @@ bool resolveFormat(std::size_t bitsPerComponent, std::size_t bitsPerPixel, CGBit
     }
 }
 
-bool isOpaque(PixelFormat format) {
-    return format <= PixelFormat::XBGR;
-}
-
 bool finite(CGRect r) {
     return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
            std::isfinite(r.size.height);
+}
+
+cairo_filter_t filterFor(CGInterpolationQuality quality) {
+    switch (quality) {
+    case kCGInterpolationNone: return CAIRO_FILTER_NEAREST;
+    case kCGInterpolationLow: return CAIRO_FILTER_BILINEAR;
+    default: return CAIRO_FILTER_GOOD;
+    }
 }
 
 }  // namespace
@@ -134,283 +111,6 @@ CGContext::~CGContext() {
     cairo_surface_destroy(surface);
     std::free(ownedPixels);
 }
-
-namespace {
-
-// Drawing a large image small: the image is first reduced straight from its own memory by
-// whole factors (a box average, or one sample per box when no interpolation is asked
-// for) into a 32-bit surface at most about twice the destination size, and cairo scales
-// the rest. Only the part of the image that can reach the visible area is read.
-struct Reduction {
-    const std::uint8_t* pixels;
-    std::size_t bytesPerRow;
-    // Image columns and rows covered by each reduced pixel: reduced column c spans
-    // [columnEdges[c], columnEdges[c + 1]).
-    std::vector<std::size_t> columnEdges;
-    std::vector<std::size_t> rowEdges;
-    // For sampling, the byte offset of each reduced column's pixel and each row's index.
-    std::vector<std::size_t> sampleColumnOffsets;
-    std::vector<std::size_t> sampleRows;
-    std::uint8_t* out;
-    std::size_t outStride;
-};
-
-inline std::uint32_t multiply255(std::uint32_t value, std::uint32_t alpha) {
-    const std::uint32_t t = value * alpha + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
-template <class L>
-inline std::uint32_t packPixel(const std::uint8_t* p) {
-    if constexpr (L::alpha == Alpha::Opaque) {
-        return 0xFF000000u | (std::uint32_t{p[L::r]} << 16) | (std::uint32_t{p[L::g]} << 8) | p[L::b];
-    } else if constexpr (L::alpha == Alpha::Premultiplied) {
-        const std::uint32_t a = p[L::a];
-        return (a << 24) | (std::min<std::uint32_t>(p[L::r], a) << 16) | (std::min<std::uint32_t>(p[L::g], a) << 8) |
-               std::min<std::uint32_t>(p[L::b], a);
-    } else {
-        const std::uint32_t a = p[L::a];
-        return (a << 24) | (multiply255(p[L::r], a) << 16) | (multiply255(p[L::g], a) << 8) | multiply255(p[L::b], a);
-    }
-}
-
-template <class L>
-void sample(const Reduction& job) {
-    const std::size_t columns = job.sampleColumnOffsets.size();
-    for (std::size_t row = 0; row < job.sampleRows.size(); ++row) {
-        const std::uint8_t* source = job.pixels + job.sampleRows[row] * job.bytesPerRow;
-        auto* out = reinterpret_cast<std::uint32_t*>(job.out + row * job.outStride);
-        const std::size_t* offsets = job.sampleColumnOffsets.data();
-        for (std::size_t column = 0; column < columns; ++column) {
-            out[column] = packPixel<L>(source + offsets[column]);
-        }
-    }
-}
-
-inline void addRow(std::uint16_t* sums, const std::uint8_t* source, std::size_t count) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= count; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        auto* target = reinterpret_cast<__m128i*>(sums + i);
-        _mm_storeu_si128(target, _mm_add_epi16(_mm_loadu_si128(target), _mm_unpacklo_epi8(bytes, zero)));
-        _mm_storeu_si128(target + 1, _mm_add_epi16(_mm_loadu_si128(target + 1), _mm_unpackhi_epi8(bytes, zero)));
-    }
-#endif
-    for (; i < count; ++i) {
-        sums[i] += source[i];
-    }
-}
-
-inline void addRow(std::uint32_t* sums, const std::uint8_t* source, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        sums[i] += source[i];
-    }
-}
-
-// Sums stays narrow (16 bits while a box is at most 257 rows high) so that the pass over
-// the image, which is where the time goes, adds whole rows of bytes at once.
-template <class L, class Sum>
-void average(const Reduction& job) {
-    constexpr int bpp = L::bpp;
-    const std::size_t columns = job.columnEdges.size() - 1;
-    const std::size_t firstColumn = job.columnEdges.front();
-    const std::size_t spanBytes = (job.columnEdges.back() - firstColumn) * bpp;
-    std::vector<Sum> sums(spanBytes);
-
-    for (std::size_t row = 0; row + 1 < job.rowEdges.size(); ++row) {
-        std::fill(sums.begin(), sums.end(), Sum{0});
-        const std::size_t top = job.rowEdges[row];
-        const std::size_t bottom = job.rowEdges[row + 1];
-        for (std::size_t y = top; y < bottom; ++y) {
-            const std::uint8_t* source = job.pixels + y * job.bytesPerRow + firstColumn * bpp;
-            if constexpr (L::alpha == Alpha::Straight) {
-                Sum* s = sums.data();
-                for (std::size_t i = 0; i < spanBytes; i += bpp) {
-                    const std::uint32_t a = source[i + L::a];
-                    s[i + L::a] += a;
-                    s[i + L::r] += multiply255(source[i + L::r], a);
-                    s[i + L::g] += multiply255(source[i + L::g], a);
-                    s[i + L::b] += multiply255(source[i + L::b], a);
-                }
-            } else {
-                addRow(sums.data(), source, spanBytes);
-            }
-        }
-
-        const std::uint64_t boxRows = bottom - top;
-        const Sum* s = sums.data();
-        auto* out = reinterpret_cast<std::uint32_t*>(job.out + row * job.outStride);
-        for (std::size_t column = 0; column < columns; ++column) {
-            const std::size_t boxColumns = job.columnEdges[column + 1] - job.columnEdges[column];
-            std::uint64_t r = 0, g = 0, b = 0, a = 0;
-            for (std::size_t x = 0; x < boxColumns; ++x, s += bpp) {
-                r += s[L::r];
-                g += s[L::g];
-                b += s[L::b];
-                if constexpr (L::alpha != Alpha::Opaque) {
-                    a += s[L::a];
-                }
-            }
-            const std::uint64_t n = boxColumns * boxRows;
-            const std::uint64_t half = n / 2;
-            r = (r + half) / n;
-            g = (g + half) / n;
-            b = (b + half) / n;
-            if constexpr (L::alpha == Alpha::Opaque) {
-                a = 255;
-            } else {
-                a = (a + half) / n;
-                r = std::min(r, a);
-                g = std::min(g, a);
-                b = std::min(b, a);
-            }
-            out[column] = static_cast<std::uint32_t>((a << 24) | (r << 16) | (g << 8) | b);
-        }
-    }
-}
-
-template <class L>
-void reduce(const Reduction& job, bool sampling) {
-    if (sampling) {
-        sample<L>(job);
-        return;
-    }
-    std::size_t tallestBox = 0;
-    for (std::size_t i = 0; i + 1 < job.rowEdges.size(); ++i) {
-        tallestBox = std::max(tallestBox, job.rowEdges[i + 1] - job.rowEdges[i]);
-    }
-    if (tallestBox <= 65535 / 255) {
-        average<L, std::uint16_t>(job);
-    } else {
-        average<L, std::uint32_t>(job);
-    }
-}
-
-void reduce(PixelFormat format, const Reduction& job, bool sampling) {
-    using O = Alpha;
-    switch (format) {
-    case PixelFormat::RGB: return reduce<Layout<3, 0, 1, 2, -1, O::Opaque>>(job, sampling);
-    case PixelFormat::RGBX: return reduce<Layout<4, 0, 1, 2, 3, O::Opaque>>(job, sampling);
-    case PixelFormat::XRGB: return reduce<Layout<4, 1, 2, 3, 0, O::Opaque>>(job, sampling);
-    case PixelFormat::BGRX: return reduce<Layout<4, 2, 1, 0, 3, O::Opaque>>(job, sampling);
-    case PixelFormat::XBGR: return reduce<Layout<4, 3, 2, 1, 0, O::Opaque>>(job, sampling);
-    case PixelFormat::RGBAPremultiplied: return reduce<Layout<4, 0, 1, 2, 3, O::Premultiplied>>(job, sampling);
-    case PixelFormat::ARGBPremultiplied: return reduce<Layout<4, 1, 2, 3, 0, O::Premultiplied>>(job, sampling);
-    case PixelFormat::BGRAPremultiplied: return reduce<Layout<4, 2, 1, 0, 3, O::Premultiplied>>(job, sampling);
-    case PixelFormat::ABGRPremultiplied: return reduce<Layout<4, 3, 2, 1, 0, O::Premultiplied>>(job, sampling);
-    case PixelFormat::RGBA: return reduce<Layout<4, 0, 1, 2, 3, O::Straight>>(job, sampling);
-    case PixelFormat::ARGB: return reduce<Layout<4, 1, 2, 3, 0, O::Straight>>(job, sampling);
-    case PixelFormat::BGRA: return reduce<Layout<4, 2, 1, 0, 3, O::Straight>>(job, sampling);
-    case PixelFormat::ABGR: return reduce<Layout<4, 3, 2, 1, 0, O::Straight>>(job, sampling);
-    }
-}
-
-std::size_t bytesPerPixel(PixelFormat format) {
-    return format == PixelFormat::RGB ? 3 : 4;
-}
-
-// The whole factor by which the image can be reduced along one axis before it is drawn
-// at devicePerPixel device pixels per image pixel.
-std::size_t reductionFactor(double devicePerPixel, std::size_t imageSide) {
-    if (!(devicePerPixel < 1)) {
-        return 1;
-    }
-    const double factor = std::floor(1 / devicePerPixel);
-    return factor >= static_cast<double>(imageSide) ? imageSide : std::max<std::size_t>(1, static_cast<std::size_t>(factor));
-}
-
-// Reduced cells [first, last) of a grid of `cells` over `side` image pixels that reach the
-// visible span [low, high) in image pixels, with room for the filter's reach.
-void visibleCells(double low, double high, std::size_t side, std::size_t cells, std::size_t& first,
-                  std::size_t& last) {
-    constexpr double kFilterMargin = 3;
-    const double perPixel = static_cast<double>(cells) / static_cast<double>(side);
-    const double from = std::floor(low * perPixel) - kFilterMargin;
-    const double to = std::ceil(high * perPixel) + kFilterMargin;
-    first = from <= 0 ? 0 : static_cast<std::size_t>(from);
-    last = to >= static_cast<double>(cells) ? cells : static_cast<std::size_t>(to);
-}
-
-void fillEdges(std::vector<std::size_t>& edges, std::size_t first, std::size_t last, std::size_t side,
-               std::size_t cells) {
-    edges.resize(last - first + 1);
-    for (std::size_t c = first; c <= last; ++c) {
-        edges[c - first] = static_cast<std::size_t>(static_cast<unsigned __int128>(c) * side / cells);
-    }
-}
-
-cairo_filter_t filterFor(CGInterpolationQuality quality) {
-    switch (quality) {
-    case kCGInterpolationNone: return CAIRO_FILTER_NEAREST;
-    case kCGInterpolationLow: return CAIRO_FILTER_BILINEAR;
-    default: return CAIRO_FILTER_GOOD;
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// PNG through libpng at the fastest compression: a thumbnail is written once, read a few
-// times, and its deflate effort at the default level costs more than drawing it.
-bool writePng(cairo_surface_t* surface, const char* path) {
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* pixels = cairo_image_surface_get_data(surface);
-    if (pixels == nullptr || width <= 0 || height <= 0) {
-        return false;
-    }
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
-    volatile bool written = false;
-    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y) {
-            // Premultiplied native-endian ARGB to straight RGBA bytes.
-            const auto* in = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(stride) * y);
-            unsigned char* out = row.data();
-            for (int x = 0; x < width; ++x, out += 4) {
-                const std::uint32_t p = in[x];
-                const unsigned alpha = p >> 24;
-                unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-                if (alpha != 255 && alpha != 0) {
-                    r = (r * 255 + alpha / 2) / alpha;
-                    g = (g * 255 + alpha / 2) / alpha;
-                    b = (b * 255 + alpha / 2) / alpha;
-                }
-                out[0] = static_cast<unsigned char>(r);
-                out[1] = static_cast<unsigned char>(g);
-                out[2] = static_cast<unsigned char>(b);
-                out[3] = static_cast<unsigned char>(alpha);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        written = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    const bool closed = std::fclose(file) == 0;
-    if (!(written && closed)) {
-        std::remove(path);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -740,26 +440,10 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     }
     cairo_surface_flush(reduced);
 
-    Reduction job;
-    job.pixels = img->pixels();
-    job.bytesPerRow = img->bytesPerRow;
-    job.out = cairo_image_surface_get_data(reduced);
-    job.outStride = static_cast<std::size_t>(cairo_image_surface_get_stride(reduced));
-    if (sampling) {
-        const std::size_t bpp = bytesPerPixel(img->format);
-        for (std::size_t cx = firstX; cx < lastX; ++cx) {
-            const double centre = (static_cast<double>(cx) + 0.5) * w / static_cast<double>(cellsX);
-            job.sampleColumnOffsets.push_back(std::min(static_cast<std::size_t>(centre), imageWidth - 1) * bpp);
-        }
-        for (std::size_t cy = firstY; cy < lastY; ++cy) {
-            const double centre = (static_cast<double>(cy) + 0.5) * h / static_cast<double>(cellsY);
-            job.sampleRows.push_back(std::min(static_cast<std::size_t>(centre), imageHeight - 1));
-        }
-    } else {
-        fillEdges(job.columnEdges, firstX, lastX, imageWidth, cellsX);
-        fillEdges(job.rowEdges, firstY, lastY, imageHeight, cellsY);
-    }
-    reduce(img->format, job, sampling);
+    const ImagePixels pixels{img->pixels(), imageWidth, imageHeight, img->bytesPerRow, img->format};
+    reduceImage(pixels, CellGrid{cellsX, cellsY, firstX, lastX, firstY, lastY}, sampling,
+                cairo_image_surface_get_data(reduced),
+                static_cast<std::size_t>(cairo_image_surface_get_stride(reduced)));
     cairo_surface_mark_dirty(reduced);
 
     cairo_scale(cr, w / static_cast<double>(cellsX), h / static_cast<double>(cellsY));

@@ -1,6 +1,6 @@
 #include <CorvelQt/QCustomApplication.h>
 
-#include <CorvelCore/Console.h>
+#include "ConsoleLine.h"
 #include <CorvelQt/DocumentPreview.h>
 
 #include "CVB/prompt.h"
@@ -31,13 +31,6 @@
 QCustomApplication* g_customApplication = nullptr;
 
 namespace {
-
-void console(const std::string& line) {
-    if (out != nullptr) {
-        *out << line << '\n';
-        out->flush();
-    }
-}
 
 // Runs a prompt on the application's thread and waits for it there.
 void runOnApplicationThread(const std::function<void()>& task) {

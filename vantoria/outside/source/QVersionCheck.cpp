@@ -1,6 +1,6 @@
 #include <CorvelQt/QVersionCheck.h>
 
-#include <CorvelCore/Console.h>
+#include "ConsoleLine.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -21,13 +21,6 @@
 #endif
 
 namespace {
-
-void console(const std::string& line) {
-    if (out != nullptr) {
-        *out << line << '\n';
-        out->flush();
-    }
-}
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -1,0 +1,12 @@
+// Writing a bitmap context's surface as a PNG file.
+#pragma once
+
+#include <cairo.h>
+
+namespace corvel::graphics {
+
+// Writes the premultiplied ARGB surface as straight RGBA; false (and no file left behind)
+// when it cannot be written in full.
+bool writePng(cairo_surface_t* surface, const char* path);
+
+}  // namespace corvel::graphics
