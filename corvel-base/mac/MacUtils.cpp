@@ -1,5 +1,7 @@
 #include "MacUtils.h"
 
+#include "MacUtilsInternal.h"
+
 #include "CVB/System.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>

@@ -1,20 +1,19 @@
 #include "CVB/format.h"
 
-#include "ChildProcess.h"
+#include "TestSupport/ChildProcess.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/ScratchFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <locale.h>
+#include <memory>
 #include <string>
 
 using CVB::format;
@@ -73,24 +72,16 @@ TEST(Format, ResultTooLongToAllocateGivesTheFirst160Characters) {
 class FormatUnderCommaLocale : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_dir = std::filesystem::temp_directory_path() / ("cvb-format-locale-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(s_dir);
-        std::ofstream(s_dir / "comma.src") << "LC_NUMERIC\n"
-                                              "decimal_point \"<U002C>\"\n"
-                                              "thousands_sep \"<U002E>\"\n"
-                                              "grouping 3;3\n"
-                                              "END LC_NUMERIC\n";
-        const std::string command = "localedef -c -i '" + (s_dir / "comma.src").string() +
-                                    "' -f ANSI_X3.4-1968 '" + (s_dir / "xx_COMMA").string() + "' >/dev/null 2>&1";
-        std::system(command.c_str());
+        s_dir = std::make_unique<testsupport::ScratchFolder>("cvb-format-locale");
+        testsupport::buildCommaLocale(s_dir->path());
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_dir.reset(); }
 
     // Runs body in a child that can load the locale; body prints what it found. Skips the
     // test where localedef could not build the locale.
     std::string printedUnderLocale(const std::function<void()>& body) {
-        const auto child = testing_child::runInChild("", [&] {
-            ::setenv("LOCPATH", s_dir.c_str(), 1);
+        const auto child = testsupport::runInChild("", [&] {
+            ::setenv("LOCPATH", s_dir->path().c_str(), 1);
             if (std::setlocale(LC_NUMERIC, "xx_COMMA") == nullptr) {
                 return kNoLocale;
             }
@@ -106,11 +97,11 @@ protected:
     }
 
     static constexpr int kNoLocale = 77;
-    static std::filesystem::path s_dir;
+    static std::unique_ptr<testsupport::ScratchFolder> s_dir;
     bool m_skipped = false;
 };
 
-std::filesystem::path FormatUnderCommaLocale::s_dir;
+std::unique_ptr<testsupport::ScratchFolder> FormatUnderCommaLocale::s_dir;
 
 TEST_F(FormatUnderCommaLocale, NumbersUseTheCLocaleAndTheThreadKeepsItsOwn) {
     const std::string printed = printedUnderLocale([] {

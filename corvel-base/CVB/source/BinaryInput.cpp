@@ -3,6 +3,7 @@
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 #include "CVB/System.h"
+#include "BinaryInputWindow.h"
 #include "FileAccess.h"
 
 #include <libdeflate.h>
@@ -19,7 +20,7 @@ namespace {
 
 const char* const kPastEnd = "Tried to read past the end of the data.";
 
-std::atomic<std::int64_t> s_maxWindowLength{BinaryInput::DEFAULT_MAX_WINDOW};
+std::atomic<std::int64_t> s_maxWindowLength{_internal::DEFAULT_MAX_WINDOW};
 
 // An owned aligned block, released unless handed over.
 class AlignedBlock {
@@ -139,11 +140,11 @@ BinaryInput::BinaryInput(const std::string& filename, CVBEndian fileEndian, bool
     }
 }
 
-void BinaryInput::setMaxWindowLength(std::int64_t bytes) {
+void _internal::setMaxWindowLength(std::int64_t bytes) {
     s_maxWindowLength = std::max<std::int64_t>(bytes, 1);
 }
 
-std::int64_t BinaryInput::maxWindowLength() {
+std::int64_t _internal::maxWindowLength() {
     return s_maxWindowLength;
 }
 
@@ -184,7 +185,7 @@ void BinaryInput::openPlainFile(bool compressed) {
     }
     std::int64_t bufferLength = length;
     if (!compressed) {
-        bufferLength = std::min(bufferLength, maxWindowLength());
+        bufferLength = std::min(bufferLength, _internal::maxWindowLength());
     }
     AlignedBlock buffer(bufferLength);
     if (bufferLength > 0 && buffer.get() == nullptr) {

@@ -3,6 +3,7 @@
 #include "CVB/Array.h"
 #include "CVB/FilePath.h"
 #include "CVB/format.h"
+#include "SystemInternal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

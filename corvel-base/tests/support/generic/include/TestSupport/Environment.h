@@ -1,0 +1,40 @@
+// Process-wide settings a test changes and must give back: environment variables and the
+// working directory, each restored when the guard goes out of scope.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+// Sets (or, given nothing, unsets) an environment variable and puts the old state back.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// Remembers the working directory and returns to it.
+class ScopedWorkingDirectory {
+public:
+    ScopedWorkingDirectory() : m_saved(std::filesystem::current_path()) {}
+    ~ScopedWorkingDirectory();
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path m_saved;
+};
+
+// Builds the locale "xx_COMMA" in folder (for LOCPATH): numbers with a decimal comma and
+// grouping dots, as a host may take from the environment. False where localedef cannot.
+bool buildCommaLocale(const std::filesystem::path& folder);
+
+}  // namespace testsupport
