@@ -16,6 +16,7 @@
 using CVB::Array;
 using CVB::SmallArray;
 using testsupport::FailureRecorder;
+using testsupport::FailureReport;
 using containertest::makeManager;
 
 namespace {
@@ -402,12 +403,8 @@ TEST(ArrayFailure, AManagerWithoutStorageIsReportedAndTheArrayStaysAsItWas) {
     const std::string* before = array.begin();
 
     EXPECT_THROW(array.append("lost"), std::bad_alloc);
-    ASSERT_EQ(recorder.count(), 1u);
-    const auto report = recorder.reports()[0];
-    EXPECT_EQ(report.expression, "data");
-    EXPECT_EQ(report.message, "Memory manager returned NULL: out of memory?");
-    EXPECT_EQ(report.file, "CVB/include/CVB/Array");
-    EXPECT_EQ(report.line, 167);
+    EXPECT_EQ(recorder.reports(), (std::vector<FailureReport>{{"data", "Memory manager returned NULL: out of memory?",
+                                                                "CVB/include/CVB/Array", 167, true}}));
     EXPECT_EQ(array.size(), 1u);
     EXPECT_EQ(array.getCapacity(), 1u);
     EXPECT_EQ(array.begin(), before);

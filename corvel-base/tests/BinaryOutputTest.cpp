@@ -28,6 +28,7 @@ using CVB::CVBEndian;
 using CVB::ENDIAN_BIG;
 using CVB::ENDIAN_LITTLE;
 using testsupport::FailureRecorder;
+using testsupport::FailureReport;
 using testsupport::readFile;
 using testsupport::thrown;
 using testsupport::writeFile;
@@ -474,12 +475,9 @@ TEST(BinaryOutputBuffer, MemoryWriterOutOfMemoryKeepsWhatItHad) {
     // source bytes are read.
     const char source = 0;
     EXPECT_EQ(thrown<const char*>([&] { out.writeBytes(&source, std::int64_t{3} << 30); }), kNoRam);
-    ASSERT_EQ(recorder.count(), 1u);
-    const auto report = recorder.reports()[0];
-    EXPECT_EQ(report.expression, "m_filename != \"<memory>\"");
-    EXPECT_EQ(report.message, "Realloc failed while writing to memory.");
-    EXPECT_EQ(report.file, "CVB/source/BinaryOutput");
-    EXPECT_EQ(report.line, 155);
+    EXPECT_EQ(recorder.reports(), (std::vector<FailureReport>{{"m_filename != \"<memory>\"",
+                                                                "Realloc failed while writing to memory.",
+                                                                "CVB/source/BinaryOutput", 155, true}}));
 
     EXPECT_EQ(bytes(out), "kept\0"s);
     out.writeString("more");
@@ -638,12 +636,9 @@ TEST_F(BinaryOutputFile, ResetOnAFileWriterIsRefused) {
     out.writeUInt32(7);
     out.commit();
     out.reset();
-    ASSERT_EQ(recorder.count(), 1u);
-    const auto report = recorder.reports()[0];
-    EXPECT_EQ(report.expression, "m_filename == \"<memory>\"");
-    EXPECT_EQ(report.message, "Can only reset a BinaryOutput that writes to memory.");
-    EXPECT_EQ(report.file, "CVB/source/BinaryOutput");
-    EXPECT_EQ(report.line, 273);
+    EXPECT_EQ(recorder.reports(), (std::vector<FailureReport>{{"m_filename == \"<memory>\"",
+                                                                "Can only reset a BinaryOutput that writes to memory.",
+                                                                "CVB/source/BinaryOutput", 273, true}}));
     // Left as it was, so the next commit still appends rather than truncating.
     EXPECT_EQ(out.length(), 8);
     out.commit();

@@ -7,7 +7,7 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <string>
+#include <vector>
 
 using CVB::Crypto;
 
@@ -40,16 +40,16 @@ TEST(CryptoTest, OversizedInputIsReportedAndCoveredWhole) {
     ASSERT_NE(zeros, MAP_FAILED);
     // Read faults then map the huge zero page: thousands of faults instead of a million.
     madvise(zeros, size, MADV_HUGEPAGE);
-    std::string reported;
+    std::vector<testsupport::FailureReport> reports;
     std::uint32_t whole = 0;
     {
         const testsupport::FailureRecorder recorder;
         whole = Crypto::crc32(zeros, size);
-        for (const testsupport::FailureReport& r : recorder.reports()) {
-            reported += r.expression + " | " + r.message + " | " + std::to_string(r.line) + "\n";
-        }
+        reports = recorder.reports();
     }
-    EXPECT_EQ(reported, "numBytes < 0xFFFFFFFF | Not implemented for arrays larger than 2^32 bytes | 67\n");
+    EXPECT_EQ(reports, (std::vector<testsupport::FailureReport>{{"numBytes < 0xFFFFFFFF",
+                                                                 "Not implemented for arrays larger than 2^32 bytes",
+                                                                 "CVB/source/Crypto", 67, true}}));
     // The CRC of 2^32 zero bytes by doubling, then 16 more: a length cut to 32 bits would give
     // the CRC of 16 bytes instead.
     const unsigned char zero = 0;

@@ -62,14 +62,9 @@ TEST(ErrorMessage, NamesMessageExpressionFileAndLine) {
 TEST_F(Diagnostics, FailureCheckHandsEverythingToTheHookAndGoesOnWhenItReturnsFalse) {
     const testsupport::FailureRecorder recorder;
     CVB::failureCheck("n > 0", "Empty input", "CVB/source/TextInput", 88);
-    const std::vector<testsupport::FailureReport> reports = recorder.reports();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].expression, "n > 0");
-    EXPECT_EQ(reports[0].message, "Empty input");
-    EXPECT_EQ(reports[0].file, "CVB/source/TextInput");
-    EXPECT_EQ(reports[0].line, 88);
     // The library always asks for the graphical prompt.
-    EXPECT_TRUE(reports[0].useGui);
+    EXPECT_EQ(recorder.reports(), (std::vector<testsupport::FailureReport>{
+                                      {"n > 0", "Empty input", "CVB/source/TextInput", 88, true}}));
 }
 
 TEST_F(Diagnostics, FailureCheckAbortsWhenTheHookAsksToStop) {

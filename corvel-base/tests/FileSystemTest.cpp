@@ -415,23 +415,15 @@ TEST_F(FileSystemTest, RemovingAnArchiveMemberIsRefused) {
     FileSystem::getFiles(at("*.txt"), names);
     ASSERT_EQ(sorted(names), (std::vector<std::string>{"loose.txt"}));
 
-    std::vector<std::string> failures;
-    bool removedMember = true;
-    bool removedArchiveRoot = true;
     {
         const testsupport::FailureRecorder recorder;
-        removedMember = withInstance([&](FileSystem& fsys) { return fsys._removeFile(archive + "/a.txt"); });
-        removedArchiveRoot = withInstance([&](FileSystem& fsys) { return fsys._removeFile(archive + "/"); });
-        for (const testsupport::FailureReport& r : recorder.reports()) {
-            failures.push_back(r.expression + "|" + r.message + "|" + r.file + "|" + std::to_string(r.line));
-        }
+        EXPECT_FALSE(withInstance([&](FileSystem& fsys) { return fsys._removeFile(archive + "/a.txt"); }));
+        EXPECT_FALSE(withInstance([&](FileSystem& fsys) { return fsys._removeFile(archive + "/"); }));
+        const testsupport::FailureReport expected{"! inZipfile(path)",
+                                                  "Cannot invoke removeFile() on files inside zipfiles.",
+                                                  "CVB/source/FileSystem", 618, true};
+        EXPECT_EQ(recorder.reports(), (std::vector<testsupport::FailureReport>{expected, expected}));
     }
-
-    EXPECT_FALSE(removedMember);
-    EXPECT_FALSE(removedArchiveRoot);
-    const std::string expected =
-        "! inZipfile(path)|Cannot invoke removeFile() on files inside zipfiles.|CVB/source/FileSystem|618";
-    EXPECT_EQ(failures, (std::vector<std::string>{expected, expected}));
     EXPECT_TRUE(fs::exists(archive));
 
     EXPECT_TRUE(withInstance([&](FileSystem& fsys) { return fsys._removeFile(at("loose.txt")); }));

@@ -25,6 +25,11 @@ CVB::AssertionHookFn freshRecordingHook() {
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, const FailureReport& report) {
+    return out << "{\"" << report.expression << "\", \"" << report.message << "\", " << report.file << ":" << report.line
+               << (report.useGui ? ", gui" : "") << "}";
+}
+
 FailureRecorder::FailureRecorder() : m_hook(freshRecordingHook()) {}
 
 std::vector<FailureReport> FailureRecorder::reports() const {

@@ -5,6 +5,7 @@
 #include "CVB/debugAssert.h"
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,19 @@ private:
     CVB::AssertionHookFn m_previous;
 };
 
+// One failure check as the hook received it.
 struct FailureReport {
     std::string expression;
     std::string message;
     std::string file;
     int line = 0;
     bool useGui = false;
+
+    bool operator==(const FailureReport&) const = default;
 };
+
+// For test failure messages.
+std::ostream& operator<<(std::ostream& out, const FailureReport& report);
 
 // Records the failure checks raised on any thread while it lives; the hook answers false, so
 // each reporting operation goes on past its check. One recorder at a time.
