@@ -220,11 +220,7 @@ TEST(GThread, TerminateLetsTheThreadRunOnWithoutStoppingTheProcess) {
 
 TEST(GThread, DestroyingARunningThreadRaisesTheFailureCheck) {
     const auto child = runInChild("", [] {
-        CVB::setFailureHook([](const char* expression, const std::string& message, const char* file, int line,
-                               bool) {
-            std::printf("%s|%s|%s|%d\n", expression, message.c_str(), file, line);
-            return false;
-        });
+        const testsupport::FailureRecorder failures;
         {
             CountingThread finished;
             finished.start();
@@ -238,6 +234,9 @@ TEST(GThread, DestroyingARunningThreadRaisesTheFailureCheck) {
             if (!eventually([&] { return running.running(); })) {
                 return 10;
             }
+        }
+        for (const testsupport::FailureReport& r : failures.reports()) {
+            std::printf("%s|%s|%s|%d\n", r.expression.c_str(), r.message.c_str(), r.file.c_str(), r.line);
         }
         return 0;
     });
