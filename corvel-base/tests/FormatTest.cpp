@@ -1,7 +1,7 @@
 #include "CVB/format.h"
 
 #include "TestSupport/ChildProcess.h"
-#include "TestSupport/Environment.h"
+#include "TestSupport/CommaLocale.h"
 #include "TestSupport/ScratchFolder.h"
 
 #include <gtest/gtest.h>

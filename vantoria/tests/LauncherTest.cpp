@@ -2,7 +2,7 @@
 #include "AnalyticsServer.h"
 #include "AnalyticsSettings.h"
 #include "TestSupport/ChildProcess.h"
-#include "TestSupport/Environment.h"
+#include "TestSupport/CommaLocale.h"
 #include "TestSupport/ScratchFolder.h"
 
 #include <CorvelQt/QVersionCheck.h>

@@ -33,8 +33,4 @@ private:
     std::filesystem::path m_saved;
 };
 
-// Builds the locale "xx_COMMA" in folder (for LOCPATH): numbers with a decimal comma and
-// grouping dots, as a host may take from the environment. False where localedef cannot.
-bool buildCommaLocale(const std::filesystem::path& folder);
-
 }  // namespace testsupport
