@@ -7,6 +7,8 @@
 // below trap when a successful read reports something the data cannot hold.
 #include "CVB/BinaryInput.h"
 
+#include "BinaryInputWindow.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -237,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(std::fwrite(block.get(), 1, payloadSize, file) == payloadSize);
         check(std::fclose(file) == 0);
         const bool window = (flags & 32) != 0 && !compressed;
-        BinaryInput::setMaxWindowLength(window ? 5 + 5 * (flags >> 6) : BinaryInput::DEFAULT_MAX_WINDOW);
+        CVB::_internal::setMaxWindowLength(window ? 5 + 5 * (flags >> 6) : CVB::_internal::DEFAULT_MAX_WINDOW);
         reader = std::make_unique<BinaryInput>(path, endian, compressed, header);
         check(compressed || reader->getLength() == static_cast<std::int64_t>(payloadSize));
     } else {

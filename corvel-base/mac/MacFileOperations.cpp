@@ -1,5 +1,7 @@
 #include "MacUtils.h"
 
+#include "MacUtilsInternal.h"
+
 #include "FileAccess.h"
 #include "MacPaths.h"
 

@@ -1,5 +1,7 @@
 #include "MacUtils.h"
 
+#include "MacUtilsInternal.h"
+
 #include "MacPaths.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "CVB/Array.h"
 
 #include "ContainerTestSupport.h"
+#include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 
 using CVB::Array;
 using CVB::SmallArray;
-using containertest::FailureRecorder;
+using testsupport::FailureRecorder;
+using testsupport::FailureReport;
 using containertest::makeManager;
 
 namespace {
@@ -370,8 +372,8 @@ TEST(ArrayFailure, CountsFromFourBillionAreRefusedAfterTheFailureCheck) {
     for (std::uint64_t n : {std::uint64_t{0xFFFFFFFF}, std::uint64_t{0x100000000}, ~std::uint64_t{0}}) {
         EXPECT_THROW(array.resize(n, false), std::length_error);
     }
-    ASSERT_EQ(FailureRecorder::reports().size(), 3u);
-    const auto& report = FailureRecorder::reports()[0];
+    ASSERT_EQ(recorder.count(), 3u);
+    const auto report = recorder.reports()[0];
     EXPECT_EQ(report.expression, "n < 0xFFFFFFFF");
     EXPECT_EQ(report.message,
               "This implementation does not support arrays with more than 2^32 elements, although the size in memory "
@@ -388,8 +390,8 @@ TEST(ArrayFailure, TheLargestAllowedCountOnlyMeetsTheManager) {
     FailureRecorder recorder;
     Array<std::uint8_t> array(makeManager(0));
     EXPECT_THROW(array.resize(0xFFFFFFFE, false), std::bad_alloc);
-    ASSERT_EQ(FailureRecorder::reports().size(), 1u);
-    EXPECT_EQ(FailureRecorder::reports()[0].line, 167);
+    ASSERT_EQ(recorder.count(), 1u);
+    EXPECT_EQ(recorder.reports()[0].line, 167);
 }
 
 TEST(ArrayFailure, AManagerWithoutStorageIsReportedAndTheArrayStaysAsItWas) {
@@ -401,12 +403,8 @@ TEST(ArrayFailure, AManagerWithoutStorageIsReportedAndTheArrayStaysAsItWas) {
     const std::string* before = array.begin();
 
     EXPECT_THROW(array.append("lost"), std::bad_alloc);
-    ASSERT_EQ(FailureRecorder::reports().size(), 1u);
-    const auto& report = FailureRecorder::reports()[0];
-    EXPECT_EQ(report.expression, "data");
-    EXPECT_EQ(report.message, "Memory manager returned NULL: out of memory?");
-    EXPECT_EQ(report.file, "CVB/include/CVB/Array");
-    EXPECT_EQ(report.line, 167);
+    EXPECT_EQ(recorder.reports(), (std::vector<FailureReport>{{"data", "Memory manager returned NULL: out of memory?",
+                                                                "CVB/include/CVB/Array", 167, true}}));
     EXPECT_EQ(array.size(), 1u);
     EXPECT_EQ(array.getCapacity(), 1u);
     EXPECT_EQ(array.begin(), before);

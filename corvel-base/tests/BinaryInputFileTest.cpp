@@ -5,7 +5,9 @@
 #include "CVB/Array.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/FileSystem.h"
+#include "BinaryInputWindow.h"
 #include "FileTestSupport.h"
+#include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -18,8 +20,9 @@ using CVB::BinaryInput;
 using CVB::ENDIAN_BIG;
 using CVB::ENDIAN_LITTLE;
 using cvbtest::makeZip;
-using cvbtest::thrownString;
-using cvbtest::writeFile;
+using testsupport::readFile;
+using testsupport::thrownText;
+using testsupport::writeFile;
 
 namespace {
 
@@ -59,7 +62,7 @@ std::string readAll(BinaryInput& in) {
 class BinaryInputFileTest : public cvbtest::ScratchTest {
 protected:
     void TearDown() override {
-        BinaryInput::setMaxWindowLength(BinaryInput::DEFAULT_MAX_WINDOW);
+        CVB::_internal::setMaxWindowLength(CVB::_internal::DEFAULT_MAX_WINDOW);
         ScratchTest::TearDown();
     }
 };
@@ -83,15 +86,15 @@ TEST_F(BinaryInputFileTest, PlainFileIsReadWhole) {
 
 TEST_F(BinaryInputFileTest, UnreadableSourcesRaiseTheirErrors) {
     const int descriptors = cvbtest::openDescriptors();
-    EXPECT_EQ(thrownString([&] { BinaryInput in(at("missing.bin"), ENDIAN_LITTLE); }),
+    EXPECT_EQ(thrownText([&] { BinaryInput in(at("missing.bin"), ENDIAN_LITTLE); }),
               "File not found: \"" + at("missing.bin") + "\"");
     // A folder opens but reads nothing: a short read is an error, never a reader of garbage.
     std::filesystem::create_directory(at("folder"));
-    EXPECT_EQ(thrownString([&] { BinaryInput in(at("folder"), ENDIAN_LITTLE); }),
+    EXPECT_EQ(thrownText([&] { BinaryInput in(at("folder"), ENDIAN_LITTLE); }),
               "File could not be read: \"" + at("folder") + "\"");
 
     makeZip(at("pack.zip"), {cvbtest::file("Dir/File.bin", "xyz")});
-    EXPECT_EQ(thrownString([&] { BinaryInput in(at("pack.zip/dir/none.bin"), ENDIAN_LITTLE); }),
+    EXPECT_EQ(thrownText([&] { BinaryInput in(at("pack.zip/dir/none.bin"), ENDIAN_LITTLE); }),
               "\"dir/none.bin\" inside \"" + at("pack.zip") + "\" could not be opened.");
     EXPECT_EQ(cvbtest::openDescriptors(), descriptors);
 }
@@ -165,7 +168,7 @@ TEST_F(BinaryInputFileTest, WindowMovesToTheValueBeingRead) {
     }
     bytes += std::string("a string longer than the window") + '\0';
     writeFile(at("big.bin"), bytes);
-    BinaryInput::setMaxWindowLength(16);
+    CVB::_internal::setMaxWindowLength(16);
     BinaryInput in(at("big.bin"), ENDIAN_BIG);
     EXPECT_EQ(in.getLength(), static_cast<std::int64_t>(bytes.size()));
 
@@ -198,11 +201,11 @@ TEST_F(BinaryInputFileTest, WindowMovesToTheValueBeingRead) {
 
 TEST_F(BinaryInputFileTest, WindowOfAFileThatShrankIsAnError) {
     writeFile(at("big.bin"), std::string(64, 'x'));
-    BinaryInput::setMaxWindowLength(16);
+    CVB::_internal::setMaxWindowLength(16);
     BinaryInput in(at("big.bin"), ENDIAN_LITTLE);
     writeFile(at("big.bin"), std::string(20, 'y'));
     in.setPosition(32);
-    EXPECT_EQ(thrownString([&] { in.readUInt8(); }), "File could not be read: \"" + at("big.bin") + "\"");
+    EXPECT_EQ(thrownText([&] { in.readUInt8(); }), "File could not be read: \"" + at("big.bin") + "\"");
     // Nothing of the failed window is served afterwards.
     EXPECT_THROW(in.readUInt8(), std::string);
 }
@@ -289,8 +292,8 @@ TEST_F(BinaryInputFileTest, WriterFilesReadBackInBothByteOrders) {
         ASSERT_TRUE(packed.isIntact());
         readEverything(packed);
 
-        makeZip(at("pack.zip"), {cvbtest::file("Data/Values.bin", cvbtest::readFile(at("values.bin"))),
-                                 cvbtest::file("data/packed.bin", cvbtest::readFile(at("packed.bin")))});
+        makeZip(at("pack.zip"), {cvbtest::file("Data/Values.bin", readFile(at("values.bin"))),
+                                 cvbtest::file("data/packed.bin", readFile(at("packed.bin")))});
         BinaryInput member(at("pack.zip/data/values.bin"), endian);
         readEverything(member);
         BinaryInput packedMember(at("pack.zip/data/packed.bin"), endian, true, "HDR\n");

@@ -1,5 +1,7 @@
 #include "CVB/BinaryInput.h"
 
+#include "TestSupport/Thrown.h"
+
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
@@ -19,6 +21,7 @@ using CVB::BinaryInput;
 using CVB::CVBEndian;
 using CVB::ENDIAN_BIG;
 using CVB::ENDIAN_LITTLE;
+using testsupport::thrown;
 
 namespace {
 
@@ -44,19 +47,6 @@ private:
     std::size_t m_size;
     std::unique_ptr<std::uint8_t[]> m_data;
 };
-
-// Runs read and reports whether it threw exactly the past-the-end error.
-::testing::AssertionResult throwsPastEnd(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const char* error) {
-        if (error == kPastEnd) {
-            return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "threw \"" << error << "\"";
-    }
-    return ::testing::AssertionFailure() << "did not throw";
-}
 
 // A compressed block: the stored size in the given order, then a zlib stream of data.
 std::vector<std::uint8_t> compressedBlock(const std::vector<std::uint8_t>& data, CVBEndian endian,
@@ -183,12 +173,12 @@ TEST(BinaryInputSource, EmptyBlocksHaveNoData) {
         EXPECT_EQ(in.getLength(), 0);
         EXPECT_FALSE(in.hasMore());
         EXPECT_TRUE(in.isIntact());
-        EXPECT_TRUE(throwsPastEnd([&] { in.readUInt8(); }));
+        EXPECT_EQ(thrown<const char*>([&] { in.readUInt8(); }), kPastEnd);
     }
     const Block block("abc"sv);
     BinaryInput negative(block.data(), -5, ENDIAN_LITTLE);
     EXPECT_EQ(negative.getLength(), 0);
-    EXPECT_TRUE(throwsPastEnd([&] { negative.readUInt8(); }));
+    EXPECT_EQ(thrown<const char*>([&] { negative.readUInt8(); }), kPastEnd);
 }
 
 TEST(BinaryInputCompressed, DecodesInBothByteOrders) {
@@ -230,7 +220,7 @@ TEST(BinaryInputCompressed, StoredSizeZeroIsAnEmptyIntactReader) {
     EXPECT_TRUE(in.isIntact());
     EXPECT_EQ(in.getLength(), 0);
     EXPECT_FALSE(in.hasMore());
-    EXPECT_TRUE(throwsPastEnd([&] { in.readUInt8(); }));
+    EXPECT_EQ(thrown<const char*>([&] { in.readUInt8(); }), kPastEnd);
 }
 
 TEST(BinaryInputCompressed, UndecodableBlocksGiveAnEmptyReaderThatIsNotIntact) {
@@ -254,7 +244,7 @@ TEST(BinaryInputCompressed, UndecodableBlocksGiveAnEmptyReaderThatIsNotIntact) {
         BinaryInput in = block.reader(ENDIAN_LITTLE, true);
         EXPECT_FALSE(in.isIntact());
         EXPECT_EQ(in.getLength(), 0);
-        EXPECT_TRUE(throwsPastEnd([&] { in.readUInt8(); }));
+        EXPECT_EQ(thrown<const char*>([&] { in.readUInt8(); }), kPastEnd);
     }
 }
 
@@ -274,16 +264,16 @@ TEST(BinaryInputPosition, SkipAndSetPositionMoveFreelyButOnlyReadInsideTheData) 
 
     in.skip(10);
     EXPECT_EQ(in.getPosition(), 16);
-    EXPECT_TRUE(throwsPastEnd([&] { in.readUInt8(); }));
+    EXPECT_EQ(thrown<const char*>([&] { in.readUInt8(); }), kPastEnd);
     in.setPosition(-1);
-    EXPECT_TRUE(throwsPastEnd([&] { in.readUInt8(); }));
-    EXPECT_TRUE(throwsPastEnd([&] { in.readString(); }));
+    EXPECT_EQ(thrown<const char*>([&] { in.readUInt8(); }), kPastEnd);
+    EXPECT_EQ(thrown<const char*>([&] { in.readString(); }), kPastEnd);
     in.skip(6);
     EXPECT_EQ(in.readUInt8(), 5);
 
     in.setPosition(std::numeric_limits<std::int64_t>::max());
-    EXPECT_TRUE(throwsPastEnd([&] { in.skip(1); }));
-    EXPECT_TRUE(throwsPastEnd([&] { in.readUInt8(); }));
+    EXPECT_EQ(thrown<const char*>([&] { in.skip(1); }), kPastEnd);
+    EXPECT_EQ(thrown<const char*>([&] { in.readUInt8(); }), kPastEnd);
 }
 
 // Each case positions a reader over an exact-size block so that the read needs at least one
@@ -347,7 +337,7 @@ TEST(BinaryInputPosition, EveryReadKindStopsAtTheEndOfTheData) {
         SCOPED_TRACE(c.name);
         const Block block(c.bytes);
         BinaryInput in = block.reader(ENDIAN_BIG);
-        EXPECT_TRUE(throwsPastEnd([&] { c.read(in); }));
+        EXPECT_EQ(thrown<const char*>([&] { c.read(in); }), kPastEnd);
     }
 }
 

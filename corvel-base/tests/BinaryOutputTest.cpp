@@ -2,7 +2,9 @@
 
 #include "CVB/BinaryInput.h"
 #include "ContainerTestSupport.h"
+#include "TestSupport/FailureHook.h"
 #include "FileTestSupport.h"
+#include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +27,11 @@ using CVB::BinaryOutput;
 using CVB::CVBEndian;
 using CVB::ENDIAN_BIG;
 using CVB::ENDIAN_LITTLE;
-using containertest::FailureRecorder;
-using cvbtest::readFile;
-using cvbtest::writeFile;
+using testsupport::FailureRecorder;
+using testsupport::FailureReport;
+using testsupport::readFile;
+using testsupport::thrown;
+using testsupport::writeFile;
 
 namespace {
 
@@ -46,16 +50,6 @@ const char* orderName(CVBEndian endian) {
 
 std::string bytes(const BinaryOutput& out) {
     return std::string(reinterpret_cast<const char*>(out.getCArray()), static_cast<std::size_t>(out.bufferLength()));
-}
-
-// The message of the character-string exception op throws, or "" when it throws none.
-std::string thrownText(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const char* text) {
-        return text;
-    }
-    return "";
 }
 
 std::string wholeFile(const std::string& name) {
@@ -302,8 +296,8 @@ TEST(BinaryOutputArrays, CountBeyondTheContainerIsRefusedWithoutReadingPastIt) {
     out.writeFloat64(array, 2);
     out.writeBool8(packed, 2);
     EXPECT_EQ(out.length(), 0);
-    ASSERT_EQ(FailureRecorder::reports().size(), 3u);
-    for (const auto& report : FailureRecorder::reports()) {
+    ASSERT_EQ(recorder.count(), 3u);
+    for (const auto& report : recorder.reports()) {
         EXPECT_EQ(report.expression, "count <= values.size()");
         EXPECT_EQ(report.file, "CVB/source/BinaryOutput");
     }
@@ -480,13 +474,10 @@ TEST(BinaryOutputBuffer, MemoryWriterOutOfMemoryKeepsWhatItHad) {
     // No allocator gives 4.5 GiB in one block, so growth is refused before the (absent)
     // source bytes are read.
     const char source = 0;
-    EXPECT_EQ(thrownText([&] { out.writeBytes(&source, std::int64_t{3} << 30); }), kNoRam);
-    ASSERT_EQ(FailureRecorder::reports().size(), 1u);
-    const auto& report = FailureRecorder::reports()[0];
-    EXPECT_EQ(report.expression, "m_filename != \"<memory>\"");
-    EXPECT_EQ(report.message, "Realloc failed while writing to memory.");
-    EXPECT_EQ(report.file, "CVB/source/BinaryOutput");
-    EXPECT_EQ(report.line, 155);
+    EXPECT_EQ(thrown<const char*>([&] { out.writeBytes(&source, std::int64_t{3} << 30); }), kNoRam);
+    EXPECT_EQ(recorder.reports(), (std::vector<FailureReport>{{"m_filename != \"<memory>\"",
+                                                                "Realloc failed while writing to memory.",
+                                                                "CVB/source/BinaryOutput", 155, true}}));
 
     EXPECT_EQ(bytes(out), "kept\0"s);
     out.writeString("more");
@@ -645,12 +636,9 @@ TEST_F(BinaryOutputFile, ResetOnAFileWriterIsRefused) {
     out.writeUInt32(7);
     out.commit();
     out.reset();
-    ASSERT_EQ(FailureRecorder::reports().size(), 1u);
-    const auto& report = FailureRecorder::reports()[0];
-    EXPECT_EQ(report.expression, "m_filename == \"<memory>\"");
-    EXPECT_EQ(report.message, "Can only reset a BinaryOutput that writes to memory.");
-    EXPECT_EQ(report.file, "CVB/source/BinaryOutput");
-    EXPECT_EQ(report.line, 273);
+    EXPECT_EQ(recorder.reports(), (std::vector<FailureReport>{{"m_filename == \"<memory>\"",
+                                                                "Can only reset a BinaryOutput that writes to memory.",
+                                                                "CVB/source/BinaryOutput", 273, true}}));
     // Left as it was, so the next commit still appends rather than truncating.
     EXPECT_EQ(out.length(), 8);
     out.commit();
@@ -683,9 +671,9 @@ TEST_F(BinaryOutputFile, HugeOutputFlushesAllButTheLastTenMegabytes) {
     EXPECT_EQ(out.position(), 40 * kMiB);
 
     // The flushed part is out of reach; the part still in memory is not.
-    EXPECT_EQ(thrownText([&] { out.setPosition(0); }),
+    EXPECT_EQ(thrown<const char*>([&] { out.setPosition(0); }),
               "Cannot move the position of a BinaryOutput into the part already written to disk.");
-    EXPECT_EQ(thrownText([&] { out.compress(); }), kCompressAfterFlush);
+    EXPECT_EQ(thrown<const char*>([&] { out.compress(); }), kCompressAfterFlush);
     out.setPosition(out.length() - 1);
     out.writeUInt8(0xAA);
     expected.back() = '\xAA';
@@ -728,7 +716,7 @@ TEST_F(BinaryOutputFile, RequestsThatCannotBeBufferedThrow) {
     out.writeUInt8(1);
     const char source = 0;
     // More than 1 GiB in one request: refused before the source is read.
-    EXPECT_EQ(thrownText([&] { out.writeBytes(&source, 0x40000001); }), kNoLargeBuffer);
+    EXPECT_EQ(thrown<const char*>([&] { out.writeBytes(&source, 0x40000001); }), kNoLargeBuffer);
     EXPECT_EQ(out.length(), 1);
     out.commit();
     EXPECT_EQ(readFile(at("big.bin")), "\x01"s);
@@ -737,7 +725,7 @@ TEST_F(BinaryOutputFile, RequestsThatCannotBeBufferedThrow) {
 TEST_F(BinaryOutputFile, FlushToAFullDiskThrowsAndTurnsOkFalse) {
     SmallBufferOutput out("/dev/full", 4096);
     std::string chunk(1000, 'c');
-    EXPECT_EQ(thrownText([&] {
+    EXPECT_EQ(thrown<const char*>([&] {
                   for (int i = 0; i < 100; ++i) {
                       out.writeBytes(chunk.data(), 1000);
                   }

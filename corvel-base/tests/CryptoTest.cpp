@@ -1,12 +1,13 @@
 #include "CVB/Crypto.h"
 
-#include "CVB/debugAssert.h"
+#include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <vector>
 
 using CVB::Crypto;
 
@@ -39,17 +40,16 @@ TEST(CryptoTest, OversizedInputIsReportedAndCoveredWhole) {
     ASSERT_NE(zeros, MAP_FAILED);
     // Read faults then map the huge zero page: thousands of faults instead of a million.
     madvise(zeros, size, MADV_HUGEPAGE);
-    static std::string reported;
-    reported.clear();
-    const auto previous = CVB::failureHook();
-    CVB::setFailureHook([](const char* expression, const std::string& message, const char*,
-                                                 int line, bool) {
-        reported = std::string(expression) + " | " + message + " | " + std::to_string(line);
-        return false;
-    });
-    const std::uint32_t whole = Crypto::crc32(zeros, size);
-    CVB::setFailureHook(previous);
-    EXPECT_EQ(reported, "numBytes < 0xFFFFFFFF | Not implemented for arrays larger than 2^32 bytes | 67");
+    std::vector<testsupport::FailureReport> reports;
+    std::uint32_t whole = 0;
+    {
+        const testsupport::FailureRecorder recorder;
+        whole = Crypto::crc32(zeros, size);
+        reports = recorder.reports();
+    }
+    EXPECT_EQ(reports, (std::vector<testsupport::FailureReport>{{"numBytes < 0xFFFFFFFF",
+                                                                 "Not implemented for arrays larger than 2^32 bytes",
+                                                                 "CVB/source/Crypto", 67, true}}));
     // The CRC of 2^32 zero bytes by doubling, then 16 more: a length cut to 32 bits would give
     // the CRC of 16 bytes instead.
     const unsigned char zero = 0;

@@ -1,5 +1,8 @@
 #include "CVB/FileNotFound.h"
 #include "CVB/System.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/ScratchFolder.h"
+#include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -8,7 +11,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,7 +26,7 @@ namespace {
 
 void writeFile(const fs::path& path, const std::string& content = "x") {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    testsupport::writeFile(path, content);
 }
 
 // A zip archive with folder members for every folder on the way to each file, as archive
@@ -51,19 +53,6 @@ void writeZip(const fs::path& path, const std::vector<std::string>& files) {
     ASSERT_EQ(zip_close(archive), 0);
 }
 
-std::optional<std::string> getEnvCopy(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void restoreEnv(const char* name, const std::optional<std::string>& value) {
-    if (value) {
-        setenv(name, value->c_str(), 1);
-    } else {
-        unsetenv(name);
-    }
-}
-
 // The lines of a report after "Filenames tested:".
 std::vector<std::string> testedNames(const std::string& report) {
     const std::string marker = "\nFilenames tested:\n";
@@ -88,38 +77,25 @@ std::vector<std::string> testedNames(const std::string& report) {
 class DataFileSearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedCwd_ = fs::current_path();
         savedAppDataDir_ = System::appDataDir();
-        savedCorvData_ = getEnvCopy("CORVDATA");
-        unsetenv("CORVDATA");
-        char pattern[] = "/tmp/cvb-dfs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        cwd_ = root_ / "cwd";
-        app_ = root_ / "app";
         fs::create_directories(cwd_);
         fs::create_directories(app_);
         fs::current_path(cwd_);
         System::setAppDataDir(app_.string());
     }
 
-    void TearDown() override {
-        fs::current_path(savedCwd_);
-        System::setAppDataDir(savedAppDataDir_);
-        restoreEnv("CORVDATA", savedCorvData_);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { System::setAppDataDir(savedAppDataDir_); }
 
     // The report of a search that must fail.
     static std::string reportFor(const std::string& name) {
-        try {
-            System::findDataFile(name, true, true);
-        } catch (const FileNotFound& e) {
-            EXPECT_EQ(e.filename, name);
-            return e.message;
+        const std::optional<FileNotFound> error =
+            testsupport::thrown<FileNotFound>([&] { System::findDataFile(name, true, true); });
+        if (!error) {
+            ADD_FAILURE() << "no FileNotFound for " << name;
+            return "";
         }
-        ADD_FAILURE() << "no FileNotFound for " << name;
-        return "";
+        EXPECT_EQ(error->filename, name);
+        return error->message;
     }
 
     // The directories searched, in order, read from the report of a failed search.
@@ -138,14 +114,17 @@ protected:
 
     std::string at(const fs::path& relative) const { return (root_ / relative).string(); }
 
-    fs::path root_;
-    fs::path cwd_;
-    fs::path app_;
-
 private:
-    fs::path savedCwd_;
+    // Declared ahead of the paths below, which are made from it; put back in reverse order.
+    testsupport::ScratchFolder scratch_{"cvb-dfs"};
+    testsupport::ScopedWorkingDirectory savedCwd_;
+    testsupport::ScopedEnv corvData_{"CORVDATA", std::nullopt};
     std::string savedAppDataDir_;
-    std::optional<std::string> savedCorvData_;
+
+protected:
+    const fs::path root_ = scratch_.path();
+    const fs::path cwd_ = root_ / "cwd";
+    const fs::path app_ = root_ / "app";
 };
 
 TEST_F(DataFileSearch, ListHoldsExistingBaseDirectoriesEachFollowedByItsExistingSubFolders) {
@@ -288,7 +267,7 @@ TEST_F(DataFileSearch, FoundNamesAreCachedUntilTheyVanishOrAreForgotten) {
 }
 
 TEST_F(DataFileSearch, EnvironmentVariablesAreExpandedBeforeEverything) {
-    const std::optional<std::string> saved = getEnvCopy("CVB_DFS_SUB");
+    const testsupport::ScopedEnv saved("CVB_DFS_SUB", std::nullopt);
     writeFile(app_ / "one" / "f.txt");
     writeFile(app_ / "two" / "f.txt");
 
@@ -299,17 +278,14 @@ TEST_F(DataFileSearch, EnvironmentVariablesAreExpandedBeforeEverything) {
     EXPECT_EQ(System::findDataFile("$(CVB_DFS_SUB)/f.txt", true, true), at("app/two/f.txt"));
     EXPECT_EQ(System::findDataFile("$CVB_DFS_SUB/f.txt", true, true), at("app/two/f.txt"));
 
-    try {
-        System::findDataFile("$(CVB_DFS_SUB)/g.txt", true, true);
-        ADD_FAILURE() << "no FileNotFound";
-    } catch (const FileNotFound& e) {
-        EXPECT_EQ(e.filename, "two/g.txt");
-        EXPECT_EQ(e.message.rfind("Could not find 'two/g.txt'.\n\n", 0), 0u) << e.message;
-    }
+    const std::optional<FileNotFound> error =
+        testsupport::thrown<FileNotFound>([] { System::findDataFile("$(CVB_DFS_SUB)/g.txt", true, true); });
+    ASSERT_TRUE(error) << "no FileNotFound";
+    EXPECT_EQ(error->filename, "two/g.txt");
+    EXPECT_EQ(error->message.rfind("Could not find 'two/g.txt'.\n\n", 0), 0u) << error->message;
 
     unsetenv("CVB_DFS_SUB");
     EXPECT_THROW(System::findDataFile("$(CVB_DFS_SUB)/f.txt", false, true), std::string);
-    restoreEnv("CVB_DFS_SUB", saved);
 }
 
 TEST_F(DataFileSearch, CaseSensitivityReachesArchiveMembers) {
@@ -341,7 +317,7 @@ TEST_F(DataFileSearch, NotFoundReportListsTheSettingsAndEveryNameTested) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        restoreEnv("CORVDATA", c.corvData);
+        const testsupport::ScopedEnv corvData("CORVDATA", c.corvData);
         System::setAppDataDir(c.appDataDir);
         std::string expected = "Could not find 'sub/none.dat'.\n\n";
         expected += "  cwd                    = '" + at("cwd") + "'\n";

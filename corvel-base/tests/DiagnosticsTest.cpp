@@ -2,7 +2,9 @@
 #include "CVB/debugAssert.h"
 #include "CVB/debugPrintf.h"
 
-#include "ChildProcess.h"
+#include "TestSupport/ChildProcess.h"
+#include "TestSupport/FailureHook.h"
+#include "TestSupport/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-using testing_child::runInChild;
+using testsupport::runInChild;
 
 namespace {
 
@@ -32,20 +34,6 @@ private:
     CVB::AssertionHookFn m_failureHook = CVB::failureHook();
     CVB::ConsolePrintHookFn m_consolePrintHook = CVB::consolePrintHook();
 };
-
-struct HookCall {
-    std::string expression;
-    std::string message;
-    std::string file;
-    int line = 0;
-    bool useGui = false;
-};
-std::vector<HookCall> g_hookCalls;
-
-bool recordingHook(const char* expression, const std::string& message, const char* file, int line, bool useGui) {
-    g_hookCalls.push_back({expression, message, file, line, useGui});
-    return false;
-}
 
 bool stoppingHook(const char*, const std::string&, const char*, int, bool) {
     return true;
@@ -72,16 +60,11 @@ TEST(ErrorMessage, NamesMessageExpressionFileAndLine) {
 }
 
 TEST_F(Diagnostics, FailureCheckHandsEverythingToTheHookAndGoesOnWhenItReturnsFalse) {
-    g_hookCalls.clear();
-    CVB::setFailureHook(recordingHook);
+    const testsupport::FailureRecorder recorder;
     CVB::failureCheck("n > 0", "Empty input", "CVB/source/TextInput", 88);
-    ASSERT_EQ(g_hookCalls.size(), 1u);
-    EXPECT_EQ(g_hookCalls[0].expression, "n > 0");
-    EXPECT_EQ(g_hookCalls[0].message, "Empty input");
-    EXPECT_EQ(g_hookCalls[0].file, "CVB/source/TextInput");
-    EXPECT_EQ(g_hookCalls[0].line, 88);
     // The library always asks for the graphical prompt.
-    EXPECT_TRUE(g_hookCalls[0].useGui);
+    EXPECT_EQ(recorder.reports(), (std::vector<testsupport::FailureReport>{
+                                      {"n > 0", "Empty input", "CVB/source/TextInput", 88, true}}));
 }
 
 TEST_F(Diagnostics, FailureCheckAbortsWhenTheHookAsksToStop) {
@@ -147,7 +130,7 @@ TEST(DiagnosticsDeathTest, DefaultAssertionHookExitsWithStatusMinusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            testing_child::replaceStdin("2");
+            testsupport::replaceStdin("2");
             std::freopen("/dev/null", "w", stdout);
             CVB::_internal::_handleDebugAssert_("ok()", "Not ok", "app/main", 12, false);
         },
@@ -184,9 +167,8 @@ TEST(Log, CommonLogIsOneObjectWithoutFile) {
 }
 
 TEST(Log, WritesNothingAnywhere) {
-    const auto dir = std::filesystem::temp_directory_path() / ("cvb-log-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto named = dir / "named.txt";
+    const testsupport::ScratchFolder dir("cvb-log");
+    const auto named = dir.path() / "named.txt";
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     {
@@ -202,6 +184,5 @@ TEST(Log, WritesNothingAnywhere) {
     }
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
-    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -1,5 +1,9 @@
 #include "CVB/FilePath.h"
 
+#include "TestSupport/Environment.h"
+#include "TestSupport/ScratchFolder.h"
+#include "TestSupport/Thrown.h"
+
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -256,27 +260,16 @@ TEST(FilePath, MakeLegalFilename) {
 
 class ExpandEnvironment : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("CVB_TEST_HOME", "/home/u", 1);
-        setenv("CVB_TEST_TMP", "/tmp", 1);
-        setenv("CVB_TEST_EMPTY", "", 1);
-        setenv("CVB_TEST_DOLLAR", "$CVB_TEST_HOME", 1);
-        unsetenv("CVB_TEST_UNSET");
-    }
-    void TearDown() override {
-        for (const char* name : {"CVB_TEST_HOME", "CVB_TEST_TMP", "CVB_TEST_EMPTY", "CVB_TEST_DOLLAR"}) {
-            unsetenv(name);
-        }
+    static std::string thrownBy(const std::string& path) {
+        return testsupport::thrownText([&] { FilePath::expandEnvironmentVariables(path); });
     }
 
-    static std::string thrownBy(const std::string& path) {
-        try {
-            FilePath::expandEnvironmentVariables(path);
-        } catch (const std::string& message) {
-            return message;
-        }
-        return "(nothing thrown)";
-    }
+private:
+    const testsupport::ScopedEnv m_home{"CVB_TEST_HOME", "/home/u"};
+    const testsupport::ScopedEnv m_tmp{"CVB_TEST_TMP", "/tmp"};
+    const testsupport::ScopedEnv m_empty{"CVB_TEST_EMPTY", ""};
+    const testsupport::ScopedEnv m_dollar{"CVB_TEST_DOLLAR", "$CVB_TEST_HOME"};
+    const testsupport::ScopedEnv m_unset{"CVB_TEST_UNSET", std::nullopt};
 };
 
 TEST_F(ExpandEnvironment, ReplacesDefinedVariables) {
@@ -319,28 +312,14 @@ TEST_F(ExpandEnvironment, ThrowsTheTwoMessages) {
 // Restores the working directory the test changes.
 class ResolveFilename : public ::testing::Test {
 protected:
-    void SetUp() override { original = std::filesystem::current_path(); }
-    void TearDown() override {
-        std::filesystem::current_path(original);
-        if (!scratch.empty()) {
-            std::filesystem::remove_all(scratch);
-        }
-    }
+    const testsupport::ScratchFolder scratch{"cvb-resolve"};
 
-    std::filesystem::path makeScratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cvb-resolve-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        scratch = std::filesystem::canonical(pattern);
-        return scratch;
-    }
-
-    std::filesystem::path original;
-    std::filesystem::path scratch;
+private:
+    const testsupport::ScopedWorkingDirectory m_original;
 };
 
 TEST_F(ResolveFilename, JoinsRelativeNamesToTheWorkingDirectory) {
-    const std::filesystem::path directory = makeScratch();
+    const std::filesystem::path& directory = scratch.path();
     std::filesystem::current_path(directory);
     EXPECT_EQ(CVB::resolveFilename("a/b.txt"), directory.string() + "/a/b.txt");
     EXPECT_EQ(CVB::resolveFilename(""), directory.string() + "/");
@@ -350,14 +329,14 @@ TEST_F(ResolveFilename, JoinsRelativeNamesToTheWorkingDirectory) {
 
 TEST_F(ResolveFilename, KeepsTheNameWhenTheWorkingDirectoryCannotBeRead) {
     // A removed working directory cannot be read at all.
-    const std::filesystem::path gone = makeScratch() / "gone";
+    const std::filesystem::path gone = scratch.path() / "gone";
     std::filesystem::create_directory(gone);
     std::filesystem::current_path(gone);
     std::filesystem::remove(gone);
     EXPECT_EQ(CVB::resolveFilename("a/b.txt"), "a/b.txt");
 
     // One longer than 1024 bytes does not fit the buffer.
-    std::filesystem::path deep = scratch;
+    std::filesystem::path deep = scratch.path();
     while (deep.string().size() <= 1100) {
         deep /= std::string(100, 'd');
     }

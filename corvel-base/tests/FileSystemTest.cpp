@@ -1,7 +1,7 @@
 #include "CVB/FileSystem.h"
 
-#include "CVB/debugAssert.h"
 #include "FileTestSupport.h"
+#include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ using cvbtest::folder;
 using cvbtest::makeZip;
 using cvbtest::openDescriptors;
 using cvbtest::sorted;
-using cvbtest::writeFile;
+using testsupport::writeFile;
 
 template <class F>
 auto withInstance(F f) {
@@ -407,13 +407,6 @@ TEST_F(FileSystemTest, ListingAndWildcardsOnDiskAndInArchives) {
     }
 }
 
-std::vector<std::string> g_failures;
-
-bool recordFailure(const char* expression, const std::string& message, const char* filename, int line, bool) {
-    g_failures.push_back(std::string(expression) + "|" + message + "|" + filename + "|" + std::to_string(line));
-    return false;
-}
-
 TEST_F(FileSystemTest, RemovingAnArchiveMemberIsRefused) {
     const std::string archive = at("data.dkb");
     makeZip(archive, {file("a.txt", "a")});
@@ -422,18 +415,15 @@ TEST_F(FileSystemTest, RemovingAnArchiveMemberIsRefused) {
     FileSystem::getFiles(at("*.txt"), names);
     ASSERT_EQ(sorted(names), (std::vector<std::string>{"loose.txt"}));
 
-    g_failures.clear();
-    const CVB::AssertionHookFn previous = CVB::failureHook();
-    CVB::setFailureHook(recordFailure);
-    const bool removedMember = withInstance([&](FileSystem& fsys) { return fsys._removeFile(archive + "/a.txt"); });
-    const bool removedArchiveRoot = withInstance([&](FileSystem& fsys) { return fsys._removeFile(archive + "/"); });
-    CVB::setFailureHook(previous);
-
-    EXPECT_FALSE(removedMember);
-    EXPECT_FALSE(removedArchiveRoot);
-    const std::string expected =
-        "! inZipfile(path)|Cannot invoke removeFile() on files inside zipfiles.|CVB/source/FileSystem|618";
-    EXPECT_EQ(g_failures, (std::vector<std::string>{expected, expected}));
+    {
+        const testsupport::FailureRecorder recorder;
+        EXPECT_FALSE(withInstance([&](FileSystem& fsys) { return fsys._removeFile(archive + "/a.txt"); }));
+        EXPECT_FALSE(withInstance([&](FileSystem& fsys) { return fsys._removeFile(archive + "/"); }));
+        const testsupport::FailureReport expected{"! inZipfile(path)",
+                                                  "Cannot invoke removeFile() on files inside zipfiles.",
+                                                  "CVB/source/FileSystem", 618, true};
+        EXPECT_EQ(recorder.reports(), (std::vector<testsupport::FailureReport>{expected, expected}));
+    }
     EXPECT_TRUE(fs::exists(archive));
 
     EXPECT_TRUE(withInstance([&](FileSystem& fsys) { return fsys._removeFile(at("loose.txt")); }));

@@ -1,18 +1,16 @@
-// Scratch folders, archives and file helpers shared by the tests of the file layer.
+// Archives, listings and a scratch-folder fixture shared by the tests of the file layer.
 #pragma once
 
 #include "CVB/Array.h"
 #include "CVB/FileSystem.h"
+#include "TestSupport/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,28 +47,6 @@ inline void makeZip(const std::string& path, const std::vector<Member>& members)
     ASSERT_EQ(zip_close(zip), 0);
 }
 
-inline void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The text of the error f throws: a std::string as it stands, a character string marked as such.
-template <class F>
-std::string thrownString(F f) {
-    try {
-        f();
-    } catch (const std::string& error) {
-        return error;
-    } catch (const char* error) {
-        return std::string("const char*: ") + error;
-    }
-    return "(nothing thrown)";
-}
-
 inline std::vector<std::string> sorted(const CVB::Array<std::string>& names) {
     std::vector<std::string> result(names.begin(), names.end());
     std::sort(result.begin(), result.end());
@@ -90,21 +66,15 @@ inline int openDescriptors() {
 class ScratchTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = "/tmp/cvbfs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = std::filesystem::canonical(pattern).string();
         ASSERT_EQ(m_root.find('.'), std::string::npos);
         CVB::FileSystem::cleanup();
     }
-    void TearDown() override {
-        CVB::FileSystem::cleanup();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
+    void TearDown() override { CVB::FileSystem::cleanup(); }
 
-    std::string at(const std::string& relative) const { return m_root + "/" + relative; }
+    std::string at(const std::string& relative) const { return m_scratch.at(relative); }
 
-    std::string m_root;
+    testsupport::ScratchFolder m_scratch{"cvbfs"};
+    const std::string m_root = m_scratch.path().string();
 };
 
 }  // namespace cvbtest

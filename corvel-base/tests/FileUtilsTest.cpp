@@ -6,6 +6,7 @@
 #include "CVB/FileSystem.h"
 #include "CVB/System.h"
 #include "FileTestSupport.h"
+#include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,10 +20,10 @@
 using cvbtest::file;
 using cvbtest::folder;
 using cvbtest::makeZip;
-using cvbtest::thrownString;
-using cvbtest::readFile;
 using cvbtest::sorted;
-using cvbtest::writeFile;
+using testsupport::readFile;
+using testsupport::thrownText;
+using testsupport::writeFile;
 
 namespace {
 
@@ -42,12 +43,12 @@ TEST_F(FileUtilsTest, ReadWholeFileFromDiskAndArchives) {
     EXPECT_TRUE(used.contains(at("base/data.dkb/docs/A.TXT")));
     EXPECT_TRUE(used.contains(at("base/data.dkb")));
 
-    EXPECT_EQ(thrownString([&] { CVB::readWholeFile(at("none.txt")); }), at("none.txt") + " not found");
-    EXPECT_EQ(thrownString([&] { CVB::readWholeFile(at("base/data.dkb/docs/none.txt")); }),
+    EXPECT_EQ(thrownText([&] { CVB::readWholeFile(at("none.txt")); }), at("none.txt") + " not found");
+    EXPECT_EQ(thrownText([&] { CVB::readWholeFile(at("base/data.dkb/docs/none.txt")); }),
               at("base/data.dkb/docs/none.txt") + " not found");
     // A folder exists and opens, but reading it fails: an error, never an empty text.
     std::filesystem::create_directory(at("folder"));
-    EXPECT_EQ(thrownString([&] { CVB::readWholeFile(at("folder")); }), at("folder") + " could not be read");
+    EXPECT_EQ(thrownText([&] { CVB::readWholeFile(at("folder")); }), at("folder") + " could not be read");
 }
 
 TEST_F(FileUtilsTest, WriteWholeFileCreatesTheChainAndWritesEveryByte) {
@@ -58,9 +59,9 @@ TEST_F(FileUtilsTest, WriteWholeFileCreatesTheChainAndWritesEveryByte) {
     EXPECT_EQ(readFile(at("out/sub/x.txt")), "short");
 
     // A full disk is an error, never a silent success.
-    EXPECT_EQ(thrownString([] { CVB::writeWholeFile("/dev/full", std::string(1 << 16, 'x')); }),
+    EXPECT_EQ(thrownText([] { CVB::writeWholeFile("/dev/full", std::string(1 << 16, 'x')); }),
               "/dev/full could not be written");
-    EXPECT_EQ(thrownString([&] { CVB::writeWholeFile(at("out"), "x"); }), at("out") + " could not be opened for writing");
+    EXPECT_EQ(thrownText([&] { CVB::writeWholeFile(at("out"), "x"); }), at("out") + " could not be opened for writing");
 }
 
 TEST_F(FileUtilsTest, FileLengthOnDiskAndInArchives) {

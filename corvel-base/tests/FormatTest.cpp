@@ -1,20 +1,17 @@
 #include "CVB/format.h"
 
-#include "CommaLocale.h"
+#include "TestSupport/CommaLocale.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <locale.h>
+#include <memory>
 #include <string>
 
 using CVB::format;
@@ -67,11 +64,11 @@ TEST(Format, ResultTooLongToAllocateGivesTheFirst160Characters) {
     EXPECT_EQ(result, "head" + std::string(156, ' '));
 }
 
-class FormatUnderCommaLocale : public testing_locale::CommaLocaleTest {};
+class FormatUnderCommaLocale : public testsupport::CommaLocaleTest {};
 
 TEST_F(FormatUnderCommaLocale, NumbersUseTheCLocaleAndTheThreadKeepsItsOwn) {
     const std::string printed = printedUnderLocale([] {
-        const locale_t comma = ::newlocale(LC_ALL_MASK, testing_locale::kCommaLocale, nullptr);
+        const locale_t comma = ::newlocale(LC_ALL_MASK, testsupport::kCommaLocale, nullptr);
         ::uselocale(comma);
         std::printf("%.2f %'d\n", 1.5, 1234567);
         std::printf("%s\n", format("%.2f %'d %g", 1.5, 1234567, 0.25).c_str());
@@ -86,7 +83,7 @@ TEST_F(FormatUnderCommaLocale, NumbersUseTheCLocaleAndTheThreadKeepsItsOwn) {
 
 TEST_F(FormatUnderCommaLocale, NumbersUseTheCLocaleWhenTheHostSetsTheProcessLocale) {
     const std::string printed = printedUnderLocale([] {
-        std::setlocale(LC_ALL, testing_locale::kCommaLocale);
+        std::setlocale(LC_ALL, testsupport::kCommaLocale);
         std::printf("%.1f\n", 0.5);
         std::printf("%s\n", format("%.1f", 0.5).c_str());
     });

@@ -1,15 +1,17 @@
 #include "MacUtils.h"
+#include "MacUtilsInternal.h"
 #include "StringConversions.h"
 
 #include "CVB/System.h"
+#include "TestSupport/ChildProcess.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/ScratchFolder.h"
 
-#include "ScopedEnv.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,17 +27,12 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::ScopedEnv;
+using testsupport::ScratchFolder;
+using testsupport::writeFile;
 
 namespace {
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -45,33 +42,6 @@ std::vector<std::string> splitLines(const std::string& text) {
     }
     return lines;
 }
-
-// A fresh folder under the test temporary folder, removed with everything in it.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& parent = testing::TempDir()) {
-        std::string pattern = (fs::path(parent) / "macutils-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            m_path = fs::canonical(pattern);
-        }
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        if (!m_path.empty()) {
-            fs::remove_all(m_path, ignored);
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const fs::path& path() const { return m_path; }
-    bool valid() const { return !m_path.empty(); }
-
-private:
-    fs::path m_path;
-};
-
-using cvbtest::ScopedEnv;
 
 // Points CVB::err at a string stream for the life of the object.
 class CapturedErr {
@@ -187,23 +157,17 @@ std::vector<std::string> bundleReportFrom(const fs::path& executable, const fs::
     if (::link(self.c_str(), executable.c_str()) != 0) {
         fs::copy_file(self, executable);
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv(kBundleReportVariable, report.c_str(), 1);
-        ::execl(executable.c_str(), executable.c_str(), "--gtest_list_tests", static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> environment = testsupport::currentEnvironment();
+    environment.push_back(std::string(kBundleReportVariable) + "=" + report.string());
+    const testsupport::ChildResult run = testsupport::runProgram({executable, "--gtest_list_tests"}, environment);
+    EXPECT_TRUE(run.exitedWith(0)) << run.status << run.err;
     return splitLines(readFile(report));
 }
 
 }  // namespace
 
 TEST(MacUtilsBundle, RunningProgramFindsTheBundleItSitsIn) {
-    ScratchDir scratch;
-    ASSERT_TRUE(scratch.valid());
+    ScratchFolder scratch;
     const fs::path bundle = scratch.path() / "Build" / "DerivedData" / "Pigmora.app";
     const std::vector<std::string> inBundle =
         bundleReportFrom(bundle / "Contents" / "MacOS" / "Pigmora", scratch.path() / "bundle.txt");
@@ -231,8 +195,7 @@ TEST(MacUtilsSandbox, NoPathIsInTheSandboxOfAnUnsandboxedProcess) {
 }
 
 TEST(MacUtilsSandbox, InsideHomeComparesNormalisedAbsoluteLocations) {
-    ScratchDir scratch;
-    ASSERT_TRUE(scratch.valid());
+    ScratchFolder scratch;
     const fs::path home = scratch.path() / "home";
     fs::create_directories(home / "docs");
     fs::create_directories(scratch.path() / "home2");
@@ -258,12 +221,11 @@ TEST(MacUtilsSandbox, InsideHomeComparesNormalisedAbsoluteLocations) {
 class MacUtilsDocuments : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_scratch.valid());
         m_home = m_scratch.path() / "home";
         fs::create_directories(m_home / ".config");
     }
 
-    ScratchDir m_scratch;
+    ScratchFolder m_scratch;
     fs::path m_home;
 };
 
@@ -372,7 +334,6 @@ void recordLogLine(const std::string& line) {
 class MacUtilsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_scratch.valid());
         g_logged.clear();
         m_previousHook = MacUtils::_internal::setLogHook(recordLogLine);
     }
@@ -393,7 +354,7 @@ protected:
         EXPECT_EQ(readFile(root + "/sub/two.txt"), "two");
     }
 
-    ScratchDir m_scratch;
+    ScratchFolder m_scratch;
     MacUtils::_internal::LogHookFn m_previousHook = nullptr;
 };
 
@@ -494,10 +455,13 @@ TEST_F(MacUtilsFiles, FailuresReturnFalseAndLogOneLineNamingThePaths) {
 }
 
 TEST_F(MacUtilsFiles, MoveAcrossFileSystemsCopiesThenRemoves) {
-    ScratchDir other("/dev/shm");
+    if (::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no second file system to move to";
+    }
+    const ScratchFolder other("macutils", "/dev/shm");
     struct stat here {};
     struct stat there {};
-    if (!other.valid() || ::stat(m_scratch.path().c_str(), &here) != 0 ||
+    if (::stat(m_scratch.path().c_str(), &here) != 0 ||
         ::stat(other.path().c_str(), &there) != 0 || here.st_dev == there.st_dev) {
         GTEST_SKIP() << "no second file system to move to";
     }
@@ -567,10 +531,9 @@ std::vector<std::vector<Pixel>> pixelRows(const std::uint8_t* buffer, std::size_
 
 class MacUtilsImages : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_scratch.valid()); }
     std::string at(const std::string& name) const { return (m_scratch.path() / name).string(); }
 
-    ScratchDir m_scratch;
+    ScratchFolder m_scratch;
 };
 
 }  // namespace

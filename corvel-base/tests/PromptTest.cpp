@@ -1,6 +1,6 @@
 #include "CVB/prompt.h"
 
-#include "ChildProcess.h"
+#include "TestSupport/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-using testing_child::runInChild;
+using testsupport::runInChild;
 
 namespace {
 

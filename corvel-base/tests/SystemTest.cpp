@@ -1,7 +1,10 @@
 #include "CVB/GThread.h"
 #include "CVB/System.h"
 
-#include "ChildProcess.h"
+#include "SystemInternal.h"
+#include "TestSupport/ChildProcess.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,7 @@
 #include <thread>
 
 using CVB::System;
-using testing_child::runInChild;
+using testsupport::runInChild;
 
 namespace {
 
@@ -185,26 +188,17 @@ TEST(SystemProcess, AppNameRule) {
 // Runs a test from a scratch directory tree and puts the working directory back afterwards.
 class WorkingDirectory : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cvb-system-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        // getcwd reports the resolved path.
-        m_root = std::filesystem::canonical(pattern);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(m_saved);
-        std::filesystem::remove_all(m_root);
-    }
     // Creates root/relative and makes it the working directory.
     void enter(const std::filesystem::path& relative) {
-        std::filesystem::create_directories(m_root / relative);
-        std::filesystem::current_path(m_root / relative);
+        std::filesystem::create_directories(root() / relative);
+        std::filesystem::current_path(root() / relative);
     }
-
-    std::filesystem::path m_root;
+    // Resolved, as getcwd reports it.
+    const std::filesystem::path& root() const { return m_scratch.path(); }
 
 private:
-    std::filesystem::path m_saved = std::filesystem::current_path();
+    const testsupport::ScratchFolder m_scratch{"cvb-system"};
+    const testsupport::ScopedWorkingDirectory m_saved;
 };
 
 TEST_F(WorkingDirectory, AppNameLooksAtTheRealParentAndGrandparent) {
@@ -220,14 +214,14 @@ TEST_F(WorkingDirectory, AppNameLooksAtTheRealParentAndGrandparent) {
     for (const auto& c : cases) {
         enter(c.directory);
         const std::string cwd = CVB::_internal::currentWorkingDirectory();
-        EXPECT_EQ(std::filesystem::path(cwd), m_root / c.directory);
+        EXPECT_EQ(std::filesystem::path(cwd), root() / c.directory);
         EXPECT_EQ(CVB::_internal::appNameFor("viewerd", cwd), c.expected) << c.directory;
     }
 }
 
 TEST_F(WorkingDirectory, UnreadableWorkingDirectoryReadsAsEmpty) {
     enter("gone");
-    std::filesystem::remove(m_root / "gone");
+    std::filesystem::remove(root() / "gone");
     EXPECT_EQ(CVB::_internal::currentWorkingDirectory(), "");
 
     std::filesystem::path deep;

@@ -3,6 +3,7 @@
 #include "CVB/Table.h"
 
 #include "ContainerTestSupport.h"
+#include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using CVB::Array;
 using CVB::HashTrait;
 using CVB::Set;
 using CVB::Table;
-using containertest::FailureRecorder;
+using testsupport::FailureRecorder;
 using containertest::makeManager;
 
 using namespace std::string_literals;
@@ -69,9 +70,9 @@ std::vector<std::uint64_t> codesInOrder(const CodedTable& table) {
     return out;
 }
 
-void expectTableOutOfMemoryReports() {
-    ASSERT_FALSE(FailureRecorder::reports().empty());
-    for (const auto& report : FailureRecorder::reports()) {
+void expectTableOutOfMemoryReports(const FailureRecorder& recorder) {
+    ASSERT_NE(recorder.count(), 0u);
+    for (const auto& report : recorder.reports()) {
         EXPECT_EQ(report.expression, "m_bucket != NULL");
         EXPECT_EQ(report.message, "MemoryManager::alloc returned NULL. Out of memory.");
         EXPECT_EQ(report.file, "CVB/include/CVB/Table");
@@ -389,8 +390,8 @@ TEST(TableFailure, RefusedAllocationsAreReportedAndLeaveTheTableConsistent) {
         EXPECT_EQ(manager->allocs, 6u);
         EXPECT_EQ(manager->frees, 6u);
     }
-    EXPECT_EQ(FailureRecorder::reports().size(), 4u);
-    expectTableOutOfMemoryReports();
+    EXPECT_EQ(recorder.count(), 4u);
+    expectTableOutOfMemoryReports(recorder);
 }
 
 TEST(Table, AgreesWithAStandardMapOverRandomOperations) {

@@ -2,9 +2,11 @@
 
 #include "CVB/System.h"
 
-#include "CommaLocale.h"
+#include "TestSupport/CommaLocale.h"
 #include "FileTestSupport.h"
-#include "ScopedEnv.h"
+#include "TestSupport/Environment.h"
+#include "TestSupport/ScratchFolder.h"
+#include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>
 
@@ -308,11 +310,11 @@ TEST(TextOutput, TextEndsAtANul) {
     EXPECT_EQ(t.commitString(), "abx ") << "committing keeps the text";
 }
 
-class TextOutputUnderCommaLocale : public testing_locale::CommaLocaleTest {};
+class TextOutputUnderCommaLocale : public testsupport::CommaLocaleTest {};
 
 TEST_F(TextOutputUnderCommaLocale, NumbersIgnoreTheHostLocale) {
     const std::string printed = printedUnderLocale([] {
-        std::setlocale(LC_ALL, testing_locale::kCommaLocale);
+        std::setlocale(LC_ALL, testsupport::kCommaLocale);
         std::printf("%g|", 1.5);
         TextOutput t;
         t.writeNumber(1.5);
@@ -332,16 +334,16 @@ class TextOutputCommit : public cvbtest::ScratchTest {};
 
 TEST_F(TextOutputCommit, WritesTheWholeTextAndReplacesOldContent) {
     const std::string path = at("out.txt");
-    cvbtest::writeFile(path, "old content that is longer than the new one");
+    testsupport::writeFile(path, "old content that is longer than the new one");
     TextOutput t(path);
     t.writeSymbols("a", "=");
     t.writeString("b");
     t.commit();
-    EXPECT_EQ(cvbtest::readFile(path), "a = \"b\"");
+    EXPECT_EQ(testsupport::readFile(path), "a = \"b\"");
 
     t.writeNewline();
     t.commit(false);
-    EXPECT_EQ(cvbtest::readFile(path), "a = \"b\"\n");
+    EXPECT_EQ(testsupport::readFile(path), "a = \"b\"\n");
 }
 
 TEST_F(TextOutputCommit, CreatesMissingFolders) {
@@ -349,7 +351,7 @@ TEST_F(TextOutputCommit, CreatesMissingFolders) {
     TextOutput t(path);
     t.writeSymbol("x");
     t.commit();
-    EXPECT_EQ(cvbtest::readFile(path), "x ");
+    EXPECT_EQ(testsupport::readFile(path), "x ");
 }
 
 TEST_F(TextOutputCommit, NothingIsSavedWithoutCommit) {
@@ -368,7 +370,7 @@ TEST_F(TextOutputCommit, NothingIsSavedWithoutCommit) {
 }
 
 TEST_F(TextOutputCommit, FailuresAreThrown) {
-    cvbtest::writeFile(at("plain"), "a file, not a folder");
+    testsupport::writeFile(at("plain"), "a file, not a folder");
     std::filesystem::create_directory(at("folder"));
     struct Failure {
         std::string path;
@@ -385,9 +387,9 @@ TEST_F(TextOutputCommit, FailuresAreThrown) {
     for (const Failure& failure : failures) {
         TextOutput t(failure.path);
         t.writeSymbol("x");
-        EXPECT_EQ(cvbtest::thrownString([&] { t.commit(failure.flush); }), failure.message) << failure.path;
+        EXPECT_EQ(testsupport::thrownText([&] { t.commit(failure.flush); }), failure.message) << failure.path;
     }
-    EXPECT_EQ(cvbtest::readFile(at("plain")), "a file, not a folder");
+    EXPECT_EQ(testsupport::readFile(at("plain")), "a file, not a folder");
 }
 
 namespace {
@@ -410,7 +412,7 @@ TEST(DescribeSystem, SectionsAndFieldsInOrder) {
         {"/data/a \"b\"", "\"/data/a \\\"b\\\"\""},
     };
     for (const Case& c : cases) {
-        const cvbtest::ScopedEnv env("CORVDATA", c.corvdata);
+        const testsupport::ScopedEnv env("CORVDATA", c.corvdata);
         const std::string expected =
             "App { \n"
             "    Name = \"" + System::currentProgramFilename() + "\"\n"

@@ -3,19 +3,16 @@
 #include "CVB/GThread.h"
 #include "CVB/debugAssert.h"
 
-#include "ChildProcess.h"
+#include "TestSupport/ChildProcess.h"
+#include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,7 +25,7 @@
 using CVB::AtomicInt32;
 using CVB::GMutex;
 using CVB::GThread;
-using testing_child::runInChild;
+using testsupport::runInChild;
 
 namespace {
 
@@ -96,26 +93,6 @@ struct GatedJob {
         job->began = true;
         job->gate.wait();
     }
-};
-
-std::atomic<int> g_failureChecks{0};
-
-bool countingFailureHook(const char*, const std::string&, const char*, int, bool) {
-    ++g_failureChecks;
-    return false;
-}
-
-// Counts failure checks for the life of the object and then puts the previous hook back.
-class CountedFailureChecks {
-public:
-    CountedFailureChecks() {
-        g_failureChecks = 0;
-        CVB::setFailureHook(countingFailureHook);
-    }
-    ~CountedFailureChecks() { CVB::setFailureHook(m_saved); }
-
-private:
-    CVB::AssertionHookFn m_saved = CVB::failureHook();
 };
 
 // Runs body on `count` new threads made by GThread::create and waits for all of them.
@@ -206,7 +183,7 @@ private:
 };
 
 TEST(GThread, SharedThreadOutlivesItsLastOutsideReference) {
-    const CountedFailureChecks checks;
+    const testsupport::FailureRecorder failures;
     Gate gate;
     auto thread = std::make_shared<PayloadThread>(gate);
     const std::weak_ptr<PayloadThread> watch = thread;
@@ -215,50 +192,35 @@ TEST(GThread, SharedThreadOutlivesItsLastOutsideReference) {
     EXPECT_FALSE(watch.expired());
     gate.open();
     EXPECT_TRUE(eventually([&] { return watch.expired(); }));
-    EXPECT_EQ(g_failureChecks, 0);
+    EXPECT_EQ(failures.count(), 0u);
 }
 
 TEST(GThread, TerminateLetsTheThreadRunOnWithoutStoppingTheProcess) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(20);
+    // A terminate that stops the whole process shows as a stopped child.
+    const auto child = runInChild("", [] {
         GatedJob job;
         const std::shared_ptr<GThread> thread = GThread::create("worker", GatedJob::run, &job);
         if (!thread->start() || !eventually([&] { return job.began.load(); })) {
-            _exit(10);
+            return 10;
         }
         thread->terminate();
         if (!thread->running()) {
-            _exit(1);
+            return 1;
         }
         // Nothing left to join: returns although the thread still runs.
         thread->waitForCompletion();
         if (!thread->running()) {
-            _exit(2);
+            return 2;
         }
         job.gate.open();
-        _exit(eventually([&] { return thread->completed(); }) ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-    if (WIFSTOPPED(status)) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "terminate stopped the whole process";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return eventually([&] { return thread->completed(); }) ? 0 : 3;
+    });
+    EXPECT_TRUE(child.exitedWith(0)) << child.status;
 }
 
 TEST(GThread, DestroyingARunningThreadRaisesTheFailureCheck) {
     const auto child = runInChild("", [] {
-        CVB::setFailureHook([](const char* expression, const std::string& message, const char* file, int line,
-                               bool) {
-            std::printf("%s|%s|%s|%d\n", expression, message.c_str(), file, line);
-            return false;
-        });
+        const testsupport::FailureRecorder failures;
         {
             CountingThread finished;
             finished.start();
@@ -272,6 +234,9 @@ TEST(GThread, DestroyingARunningThreadRaisesTheFailureCheck) {
             if (!eventually([&] { return running.running(); })) {
                 return 10;
             }
+        }
+        for (const testsupport::FailureReport& r : failures.reports()) {
+            std::printf("%s|%s|%s|%d\n", r.expression.c_str(), r.message.c_str(), r.file.c_str(), r.line);
         }
         return 0;
     });

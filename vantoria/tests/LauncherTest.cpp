@@ -1,7 +1,9 @@
 // The real Pigmora launcher, run off-screen with a scratch home and configuration folder.
 #include "AnalyticsServer.h"
 #include "AnalyticsSettings.h"
-#include "Process.h"
+#include "TestSupport/ChildProcess.h"
+#include "TestSupport/CommaLocale.h"
+#include "TestSupport/ScratchFolder.h"
 
 #include <CorvelQt/QVersionCheck.h>
 
@@ -24,19 +26,15 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::ChildResult;
+using testsupport::Process;
+using testsupport::readFile;
 
 namespace {
 
 const std::string kSamples = SAMPLES_DIR;
 const std::string kQuit = "CORVELQT_QUIT_AFTER=0";
 const std::string kGpuPass = "CORVELQT_GPU_CHECK=pass";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The lines of text, in order, that contain any of the given pieces.
 std::vector<std::string> linesWith(const std::string& text, const std::vector<std::string>& pieces) {
@@ -57,15 +55,11 @@ std::vector<std::string> linesWith(const std::string& text, const std::vector<st
 class Launcher : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pigmora-launcher-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_scratch = pattern;
         fs::create_directories(m_scratch / "home");
         fs::create_directories(m_scratch / "config");
         fs::create_directories(m_scratch / "runtime");
         ::chmod((m_scratch / "runtime").c_str(), 0700);
     }
-    void TearDown() override { fs::remove_all(m_scratch); }
 
     static std::string installedExecutable() { return std::string(PIGMORA_BUNDLE) + "/Contents/MacOS/Pigmora"; }
 
@@ -136,7 +130,7 @@ protected:
         return env;
     }
 
-    ProcessResult run(const std::string& executable, const std::vector<std::string>& args,
+    ChildResult run(const std::string& executable, const std::vector<std::string>& args,
                       const std::vector<std::string>& extra, bool probe = false) {
         std::vector<std::string> argv{executable};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -144,12 +138,16 @@ protected:
         return process.finish();
     }
 
-    fs::path m_scratch;
+private:
+    const testsupport::ScratchFolder m_folder{"pigmora-launcher"};
+
+protected:
+    const fs::path m_scratch = m_folder.path();
 };
 
 TEST_F(Launcher, NamesItsPreferencesAndKeepsTheSettingsThere) {
     const std::string document = kSamples + "/landscape-v1.vtz";
-    const ProcessResult result = run(installedExecutable(), {document}, {kGpuPass, kQuit}, true);
+    const ChildResult result = run(installedExecutable(), {document}, {kGpuPass, kQuit}, true);
     ASSERT_TRUE(result.exitedWith(0)) << result.status << result.err;
     EXPECT_EQ(result.out, "Vantoria Preference File: \"" + settingsPath() + "\".\n");
     ASSERT_TRUE(fs::exists(iniFile())) << result.err;
@@ -161,7 +159,7 @@ TEST_F(Launcher, NamesItsPreferencesAndKeepsTheSettingsThere) {
 }
 
 TEST_F(Launcher, WritesConsoleLinesOnlyFromADevelopmentBuildFolder) {
-    const ProcessResult installed = run(installedExecutable(), {}, {kGpuPass, kQuit});
+    const ChildResult installed = run(installedExecutable(), {}, {kGpuPass, kQuit});
     ASSERT_TRUE(installed.exitedWith(0)) << installed.err;
     EXPECT_EQ(installed.err.find("libraryPaths = "), std::string::npos) << installed.err;
     EXPECT_EQ(installed.err.find("+ Set resources data directory: "), std::string::npos) << installed.err;
@@ -169,7 +167,7 @@ TEST_F(Launcher, WritesConsoleLinesOnlyFromADevelopmentBuildFolder) {
 
     const std::string executable = derivedDataExecutable();
     const fs::path contents = fs::path(executable).parent_path().parent_path();
-    const ProcessResult development = run(executable, {}, {kGpuPass, kQuit});
+    const ChildResult development = run(executable, {}, {kGpuPass, kQuit});
     ASSERT_TRUE(development.exitedWith(0)) << development.err;
     EXPECT_NE(development.err.find("libraryPaths = \"" + (contents / "Frameworks").string() + "\"\n"),
               std::string::npos)
@@ -186,7 +184,7 @@ TEST_F(Launcher, TakesPlugInsFromTheBundlesFrameworksOnly) {
     const fs::path frameworks = fs::path(executable).parent_path().parent_path() / "Frameworks";
     fs::remove_all(frameworks / "platforms");
     const std::string systemPlugins = std::string("QT_PLUGIN_PATH=") + QT_SYSTEM_PLUGINS;
-    const ProcessResult result = run(executable, {}, {kGpuPass, kQuit, systemPlugins});
+    const ChildResult result = run(executable, {}, {kGpuPass, kQuit, systemPlugins});
     EXPECT_FALSE(result.exitedWith(0));
     EXPECT_NE(result.err.find("Could not find the Qt platform plugin \"offscreen\""), std::string::npos) << result.err;
 }
@@ -207,7 +205,7 @@ TEST_F(Launcher, OpensTheFirstArgumentThatMentionsVtz) {
     };
     const std::string executable = derivedDataExecutable();
     for (const Case& c : cases) {
-        const ProcessResult result = run(executable, c.args, {kGpuPass, kQuit});
+        const ChildResult result = run(executable, c.args, {kGpuPass, kQuit});
         ASSERT_TRUE(result.exitedWith(0)) << result.err;
         const auto shown = linesWith(result.err, {"QCustomApplication: showing"});
         ASSERT_EQ(shown.size(), 1u) << result.err;
@@ -218,7 +216,7 @@ TEST_F(Launcher, OpensTheFirstArgumentThatMentionsVtz) {
 TEST_F(Launcher, StartsUpInOrderAndReportsTheMachineWhenAllowed) {
     AnalyticsServer server;
     agreeToAnalytics(true, server.url());
-    const ProcessResult result = run(derivedDataExecutable(), {}, {kGpuPass, kQuit});
+    const ChildResult result = run(derivedDataExecutable(), {}, {kGpuPass, kQuit});
     ASSERT_TRUE(result.exitedWith(0)) << result.err;
 
     const std::vector<std::string> steps = {"libraryPaths = ", "+ Set resources data directory: ",
@@ -265,7 +263,7 @@ TEST_F(Launcher, DescribesThePrimaryScreenOrItsAbsence) {
         agreeToAnalytics(true, server.url());
         const fs::path config = m_scratch / "screens.json";
         std::ofstream(config) << c.screens;
-        const ProcessResult result =
+        const ChildResult result =
             run(installedExecutable(), {}, {kQuit, "QT_QPA_PLATFORM=offscreen:configfile=" + config.string()});
         ASSERT_TRUE(result.exitedWith(0)) << result.err;
         ASSERT_FALSE(server.requests().empty()) << result.err;
@@ -302,7 +300,7 @@ TEST_F(Launcher, DecidesAgainAtExitWhetherToStopAnalytics) {
         ASSERT_TRUE(process.waitForError("QCustomApplication: showing"));
         setPreference("Preferences/General/privacyShareUsage", c.atExit);
         process.closeStdin();
-        const ProcessResult result = process.finish();
+        const ChildResult result = process.finish();
         ASSERT_TRUE(result.exitedWith(0)) << result.err;
         const auto calls = linesWith(readFile(probeLog()), {"start", "stop"});
         std::string seen;
@@ -320,7 +318,7 @@ TEST_F(Launcher, SkipsTheInterfaceWhenTheGpuCheckFails) {
     // Standard input stays open: an event loop, had it started, would never end.
     Process process({derivedDataExecutable(), kSamples + "/square-v3.vtz"},
                     environment({"CORVELQT_GPU_CHECK=fail", "CORVELQT_QUIT_AFTER=stdin"}, true));
-    const ProcessResult result = process.finish();
+    const ChildResult result = process.finish();
     ASSERT_TRUE(result.exitedWith(0)) << result.err;
     EXPECT_NE(result.err.find("QCustomApplication: main window prepared"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("QCustomApplication: showing"), std::string::npos) << result.err;
@@ -335,7 +333,7 @@ TEST_F(Launcher, SkipsTheInterfaceWhenTheGpuCheckFails) {
 TEST_F(Launcher, DoesNotWaitForAnAnalyticsServerThatNeverAnswers) {
     AnalyticsServer server(AnalyticsServer::Mode::Hold);
     agreeToAnalytics(true, server.url());
-    const ProcessResult result = run(derivedDataExecutable(), {}, {kGpuPass, kQuit});
+    const ChildResult result = run(derivedDataExecutable(), {}, {kGpuPass, kQuit});
     ASSERT_TRUE(result.exitedWith(0)) << result.err;
     const auto lines = linesWith(result.err, {"QCustomApplication: showing", "Countly: WARNING"});
     ASSERT_GE(lines.size(), 2u) << result.err;
@@ -346,12 +344,7 @@ TEST_F(Launcher, DoesNotWaitForAnAnalyticsServerThatNeverAnswers) {
 // A locale of our own whose numbers use a decimal comma, as a host's environment may ask for.
 TEST_F(Launcher, KeepsNumbersWithADotUnderACommaLocale) {
     const fs::path locales = m_scratch / "locales";
-    fs::create_directories(locales);
-    std::ofstream(locales / "comma.src") << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
-                                            "grouping 3;3\nEND LC_NUMERIC\n";
-    const std::string command = "localedef -c -i '" + (locales / "comma.src").string() + "' -f ANSI_X3.4-1968 '" +
-                                (locales / "xx_COMMA").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1 || !fs::exists(locales / "xx_COMMA")) {
+    if (!testsupport::buildCommaLocale(locales)) {
         GTEST_SKIP() << "localedef could not build a test locale";
     }
     // The C library keeps the name list of a locale loaded from a private path for good.
@@ -362,7 +355,7 @@ TEST_F(Launcher, KeepsNumbersWithADotUnderACommaLocale) {
     }
     AnalyticsServer server;
     agreeToAnalytics(true, server.url());
-    const ProcessResult result =
+    const ChildResult result =
         run(installedExecutable(), {}, {kQuit, "LOCPATH=" + locales.string(), "LC_ALL=xx_COMMA", leakOptions}, true);
     ASSERT_TRUE(result.exitedWith(0)) << result.err;
     const std::string probe = readFile(probeLog());

@@ -1,6 +1,7 @@
 #include "CVB/BinaryInput.h"
 
 #include "BinaryInputSource.h"
+#include "BinaryInputWindow.h"
 #include "CVB/FileSystem.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ void BinaryInput::openPlainFile(bool compressed) {
     }
     std::int64_t bufferLength = length;
     if (!compressed) {
-        bufferLength = std::min(bufferLength, maxWindowLength());
+        bufferLength = std::min(bufferLength, _internal::maxWindowLength());
     }
     AlignedBlock buffer(bufferLength);
     if (bufferLength > 0 && buffer.get() == nullptr) {

@@ -1,6 +1,7 @@
 #include "CVB/BinaryInput.h"
 
 #include "BinaryInputSource.h"
+#include "BinaryInputWindow.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,15 +11,15 @@ namespace CVB {
 
 namespace {
 
-std::atomic<std::int64_t> s_maxWindowLength{BinaryInput::DEFAULT_MAX_WINDOW};
+std::atomic<std::int64_t> s_maxWindowLength{_internal::DEFAULT_MAX_WINDOW};
 
 }  // namespace
 
-void BinaryInput::setMaxWindowLength(std::int64_t bytes) {
+void _internal::setMaxWindowLength(std::int64_t bytes) {
     s_maxWindowLength = std::max<std::int64_t>(bytes, 1);
 }
 
-std::int64_t BinaryInput::maxWindowLength() {
+std::int64_t _internal::maxWindowLength() {
     return s_maxWindowLength;
 }
 

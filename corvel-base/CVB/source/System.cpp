@@ -4,6 +4,7 @@
 #include "CVB/FilePath.h"
 #include "CVB/TextOutput.h"
 #include "CVB/format.h"
+#include "SystemInternal.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

@@ -1,14 +1,14 @@
 #include "Bitmap.h"
+#include "TestSupport/PngReader.h"
+#include "TestSupport/ScratchFolder.h"
 
 #include <CoreGraphics/CoreGraphics.h>
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -313,40 +313,26 @@ TEST(CGBitmapContextCreateImage, SnapshotsPixelsUpright) {
 
 class PNGTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/graphics-png-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
-    std::filesystem::path directory;
+    const testsupport::ScratchFolder directory{"graphics-png"};
 };
 
 TEST_F(PNGTest, WritesUprightImageReadableBack) {
     Bitmap bitmap(3, 5);
     bitmap.fill(0, 0, 1, 1, CGRectMake(0, 0, 3, 2));
-    const std::string path = (directory / "out.png").string();
+    const std::string path = directory.at("out.png");
     ASSERT_TRUE(CGBitmapContextWritePNG(bitmap.get(), path.c_str()));
 
-    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_width(png), 3);
-    EXPECT_EQ(cairo_image_surface_get_height(png), 5);
-    const auto pixel = [png](int x, int y) {
-        std::uint32_t v;
-        std::memcpy(&v, cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png) + x * 4, 4);
-        return v;
-    };
-    EXPECT_EQ(pixel(0, 4), 0xFF0000FFu);
-    EXPECT_EQ(pixel(2, 3), 0xFF0000FFu);
-    EXPECT_EQ(pixel(1, 0), 0u);
-    cairo_surface_destroy(png);
+    const testsupport::ArgbImage png = testsupport::readPng(path);
+    ASSERT_EQ(png.width, 3);
+    ASSERT_EQ(png.height, 5);
+    EXPECT_EQ(png.at(0, 4), 0xFF0000FFu);
+    EXPECT_EQ(png.at(2, 3), 0xFF0000FFu);
+    EXPECT_EQ(png.at(1, 0), 0u);
 }
 
 TEST_F(PNGTest, ReportsUnwritablePath) {
     Bitmap bitmap(2, 2);
-    EXPECT_FALSE(CGBitmapContextWritePNG(bitmap.get(), (directory / "missing" / "out.png").c_str()));
+    EXPECT_FALSE(CGBitmapContextWritePNG(bitmap.get(), directory.at("missing/out.png").c_str()));
     EXPECT_FALSE(CGBitmapContextWritePNG(bitmap.get(), nullptr));
 }
 

@@ -1,12 +1,13 @@
 #include <QuickLookThumbnailing/QuickLookThumbnailing.h>
 
-#include <cairo.h>
+#include "TestSupport/PngReader.h"
+#include "TestSupport/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
@@ -81,13 +82,6 @@ struct Outcome {
 
 class NSExtensionMainTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quicklook-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        output = (directory / "out.png").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
 
     static Outcome run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "thumbnailer");
@@ -108,8 +102,8 @@ protected:
         EXPECT_NE(r.errors.find(mentioning), std::string::npos) << r.errors;
     }
 
-    std::filesystem::path directory;
-    std::string output;
+    const testsupport::ScratchFolder directory{"quicklook"};
+    const std::string output = directory.at("out.png");
 };
 
 TEST_F(NSExtensionMainTest, RefusesMalformedArguments) {
@@ -144,31 +138,6 @@ TEST_F(NSExtensionMainTest, RefusesMalformedArguments) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-struct PNG {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-PNG readPNG(const std::string& path) {
-    PNG png;
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        png.width = cairo_image_surface_get_width(surface);
-        png.height = cairo_image_surface_get_height(surface);
-        for (int y = 0; y < png.height; ++y) {
-            const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-            for (int x = 0; x < png.width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, row + x * 4, 4);
-                png.pixels.push_back(v);
-            }
-        }
-    }
-    cairo_surface_destroy(surface);
-    return png;
-}
-
 TEST_F(NSExtensionMainTest, WritesTheReplyAtSizeTimesScaleUpright) {
     struct Case {
         std::vector<std::string> options;
@@ -196,7 +165,7 @@ TEST_F(NSExtensionMainTest, WritesTheReplyAtSizeTimesScaleUpright) {
             EXPECT_EQ(lastRequest.maximumSize.height, c.points.height);
             EXPECT_EQ(lastRequest.scale, c.scale);
         }
-        const PNG png = readPNG(output);
+        const testsupport::ArgbImage png = testsupport::readPng(output);
         ASSERT_EQ(png.width, c.width);
         ASSERT_EQ(png.height, c.height);
         if (c.height >= 2) {
@@ -210,7 +179,7 @@ TEST_F(NSExtensionMainTest, WritesTheReplyAtSizeTimesScaleUpright) {
 TEST_F(NSExtensionMainTest, WaitsForAReplyFromAnotherThread) {
     const Outcome r = run({"-s", "8", "later.doc", output});
     ASSERT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(readPNG(output).width, 8);
+    EXPECT_EQ(testsupport::readPng(output).width, 8);
 }
 
 TEST_F(NSExtensionMainTest, FailsWithOneLineWhenNoThumbnailIsMade) {
@@ -234,7 +203,7 @@ TEST_F(NSExtensionMainTest, FailsWithOneLineWhenNoThumbnailIsMade) {
 }
 
 TEST_F(NSExtensionMainTest, ReportsAnUnwritableOutput) {
-    const std::string unwritable = (directory / "missing" / "out.png").string();
+    const std::string unwritable = directory.at("missing/out.png");
     const Outcome r = run({"-s", "16", "picture.doc", unwritable});
     EXPECT_EQ(r.status, 1);
     expectOneMessageLine(r, "cannot write " + unwritable);

@@ -1,23 +1,29 @@
 #include "ThumbnailProvider.h"
 
 #include "CVB/System.h"
+#include "TestSupport/ChildProcess.h"
+#include "TestSupport/PngReader.h"
+#include "TestSupport/ScratchFolder.h"
 #include "VtzWriter.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::alphaOf;
+using testsupport::ArgbImage;
+using testsupport::blueOf;
+using testsupport::ChildResult;
+using testsupport::greenOf;
+using testsupport::readPng;
+using testsupport::redOf;
 
 namespace {
 
@@ -53,21 +59,9 @@ Answer ask(const std::string& path, CGSize maximum = CGSizeMake(128, 128), CGFlo
     return answer;
 }
 
-// A bitmap of the reply drawn at the request's scale; pixels as 0xAARRGGBB, top row first.
-struct Bitmap {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    static int red(std::uint32_t p) { return (p >> 16) & 0xFF; }
-    static int green(std::uint32_t p) { return (p >> 8) & 0xFF; }
-    static int blue(std::uint32_t p) { return p & 0xFF; }
-    static int alpha(std::uint32_t p) { return p >> 24; }
-};
-
-Bitmap render(const QLThumbnailReply& reply, CGFloat scale) {
-    Bitmap bitmap;
+// The reply drawn at the request's scale.
+ArgbImage render(const QLThumbnailReply& reply, CGFloat scale) {
+    ArgbImage bitmap;
     bitmap.width = static_cast<int>(std::lround(reply.contextSize().width * scale));
     bitmap.height = static_cast<int>(std::lround(reply.contextSize().height * scale));
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
@@ -87,12 +81,6 @@ Bitmap render(const QLThumbnailReply& reply, CGFloat scale) {
 
 class ThumbnailDocuments : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("thumbnail-test-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string write(const std::string& name, const vtz::Bytes& bytes) {
         const std::string path = (dir_ / name).string();
@@ -105,7 +93,11 @@ protected:
         return jpeg;
     }
 
-    fs::path dir_;
+private:
+    const testsupport::ScratchFolder scratch_{"thumbnail-test"};
+
+protected:
+    const fs::path dir_ = scratch_.path();
 };
 
 vtz::Header withMagic(const std::string& magic) {
@@ -251,24 +243,24 @@ TEST_F(ThumbnailDocuments, PreviewIsDrawnUprightOverTheWholeScaledContext) {
     for (CGFloat scale : {1.0, 2.0}) {
         const Answer answer = ask(path, CGSizeMake(128, 128), scale);
         ASSERT_TRUE(answer.reply);
-        const Bitmap bitmap = render(*answer.reply, scale);
+        const ArgbImage bitmap = render(*answer.reply, scale);
         ASSERT_EQ(bitmap.width, 128 * scale);
         ASSERT_EQ(bitmap.height, 64 * scale);
         // Every corner is covered: the image fills the scaled rectangle.
         for (auto [x, y] : {std::pair{0, 0}, {bitmap.width - 1, 0}, {0, bitmap.height - 1},
                             {bitmap.width - 1, bitmap.height - 1}}) {
-            EXPECT_EQ(Bitmap::alpha(bitmap.at(x, y)), 255) << x << "," << y << " scale " << scale;
+            EXPECT_EQ(alphaOf(bitmap.at(x, y)), 255) << x << "," << y << " scale " << scale;
         }
         // The white marker is at the top left; blue grows downwards, red to the right.
         const std::uint32_t topLeft = bitmap.at(2, 2);
-        EXPECT_GT(Bitmap::green(topLeft), 200);
+        EXPECT_GT(greenOf(topLeft), 200);
         const std::uint32_t bottomRight = bitmap.at(bitmap.width - 3, bitmap.height - 3);
-        EXPECT_GT(Bitmap::red(bottomRight), 200);
-        EXPECT_GT(Bitmap::blue(bottomRight), 200);
-        EXPECT_LT(Bitmap::green(bottomRight), 90);
+        EXPECT_GT(redOf(bottomRight), 200);
+        EXPECT_GT(blueOf(bottomRight), 200);
+        EXPECT_LT(greenOf(bottomRight), 90);
         const std::uint32_t bottomLeft = bitmap.at(2, bitmap.height - 3);
-        EXPECT_LT(Bitmap::red(bottomLeft), 60);
-        EXPECT_GT(Bitmap::blue(bottomLeft), 200);
+        EXPECT_LT(redOf(bottomLeft), 60);
+        EXPECT_GT(blueOf(bottomLeft), 200);
     }
 }
 
@@ -281,15 +273,15 @@ struct Box {
 };
 
 // The bounding box of the white text on a red tile; fails on any other colour.
-Box textBox(const Bitmap& bitmap) {
+Box textBox(const ArgbImage& bitmap) {
     Box box;
     for (int y = 0; y < bitmap.height; ++y) {
         for (int x = 0; x < bitmap.width; ++x) {
             const std::uint32_t p = bitmap.at(x, y);
-            EXPECT_EQ(Bitmap::alpha(p), 255);
-            EXPECT_EQ(Bitmap::red(p), 255);
-            EXPECT_EQ(Bitmap::green(p), Bitmap::blue(p));
-            if (Bitmap::green(p) > 128) {
+            EXPECT_EQ(alphaOf(p), 255);
+            EXPECT_EQ(redOf(p), 255);
+            EXPECT_EQ(greenOf(p), blueOf(p));
+            if (greenOf(p) > 128) {
                 box.left = std::min(box.left, x);
                 box.right = std::max(box.right, x);
                 box.top = std::min(box.top, y);
@@ -307,12 +299,12 @@ TEST_F(ThumbnailDocuments, TileFillsTheScaledAreaWithTextSizedByTheUnscaledOne) 
     const Answer scale2 = ask(missing, CGSizeMake(256, 256), 2);
     ASSERT_TRUE(scale2.reply);
     EXPECT_EQ(scale2.reply->contextSize().width, 256);
-    const Bitmap tile2 = render(*scale2.reply, 2);
+    const ArgbImage tile2 = render(*scale2.reply, 2);
     ASSERT_EQ(tile2.width, 512);
     const Box text2 = textBox(tile2);
 
     const Answer scale1 = ask(missing, CGSizeMake(512, 512), 1);
-    const Bitmap tile1 = render(*scale1.reply, 1);
+    const ArgbImage tile1 = render(*scale1.reply, 1);
     const Box text1 = textBox(tile1);
 
     // A 64-point font on the scale-2 tile against a 128-point one on the same pixels.
@@ -362,8 +354,8 @@ TEST_F(ThumbnailDocuments, ManyRequestsAtOnceFromSeveralThreads) {
                     ++wrong;
                     continue;
                 }
-                const Bitmap bitmap = render(*answer.reply, 1);
-                if (bitmap.width != 128 || Bitmap::alpha(bitmap.at(1, bitmap.height - 2)) != 255) {
+                const ArgbImage bitmap = render(*answer.reply, 1);
+                if (bitmap.width != 128 || alphaOf(bitmap.at(1, bitmap.height - 2)) != 255) {
                     ++wrong;
                 }
             }
@@ -377,52 +369,10 @@ TEST_F(ThumbnailDocuments, ManyRequestsAtOnceFromSeveralThreads) {
 
 namespace {
 
-struct ProcessResult {
-    int status = -1;
-    std::string errorOutput;
-};
-
-ProcessResult runThumbnailer(const std::vector<std::string>& args, const fs::path& dir) {
-    const fs::path errors = dir / "stderr.txt";
-    std::string command = THUMBNAILER_PATH;
-    for (const std::string& arg : args) {
-        command += " '" + arg + "'";
-    }
-    command += " 2>'" + errors.string() + "'";
-    ProcessResult run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::FILE* file = std::fopen(errors.c_str(), "r");
-    if (file != nullptr) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
-            run.errorOutput += buffer;
-        }
-        std::fclose(file);
-    }
-    return run;
-}
-
-struct Png {
-    int width = 0;
-    int height = 0;
-    std::uint32_t topLeft = 0;
-    std::uint32_t bottomRight = 0;
-};
-
-Png readPng(const fs::path& path) {
-    Png png;
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        png.width = cairo_image_surface_get_width(surface);
-        png.height = cairo_image_surface_get_height(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        png.topLeft = reinterpret_cast<const std::uint32_t*>(data)[1];
-        png.bottomRight = reinterpret_cast<const std::uint32_t*>(data + stride * (png.height - 2))[png.width - 2];
-    }
-    cairo_surface_destroy(surface);
-    return png;
+ChildResult runThumbnailer(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{THUMBNAILER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::runProgram(argv);
 }
 
 }  // namespace
@@ -442,23 +392,23 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceWritesUprightPngs) {
     };
     for (const Case& c : cases) {
         fs::remove(png);
-        const ProcessResult run = runThumbnailer(c.args, dir_);
-        EXPECT_EQ(run.status, 0) << run.errorOutput;
-        const Png image = readPng(png);
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
-        EXPECT_GT(Bitmap::green(image.topLeft), 200);  // the white marker is at the top
-        EXPECT_GT(Bitmap::blue(image.bottomRight), 200);
+        const ChildResult run = runThumbnailer(c.args);
+        EXPECT_TRUE(run.exitedWith(0)) << run.status << run.err;
+        const ArgbImage image = readPng(png);
+        ASSERT_EQ(image.width, c.width);
+        ASSERT_EQ(image.height, c.height);
+        EXPECT_GT(greenOf(image.at(1, 0)), 200);  // the white marker is at the top
+        EXPECT_GT(blueOf(image.at(image.width - 2, image.height - 2)), 200);
     }
 
     // A failing document still gives a tile, drawn at the request's full scaled size.
     fs::remove(png);
-    const ProcessResult tile = runThumbnailer({"-s", "64", "-x", "2", (dir_ / "missing.vtz").string(), png.string()}, dir_);
-    EXPECT_EQ(tile.status, 0) << tile.errorOutput;
-    const Png tilePng = readPng(png);
-    EXPECT_EQ(tilePng.width, 128);
-    EXPECT_EQ(tilePng.height, 128);
-    EXPECT_EQ(tilePng.topLeft, 0xFFFF0000u);
+    const ChildResult tile = runThumbnailer({"-s", "64", "-x", "2", (dir_ / "missing.vtz").string(), png.string()});
+    EXPECT_TRUE(tile.exitedWith(0)) << tile.status << tile.err;
+    const ArgbImage tilePng = readPng(png);
+    ASSERT_EQ(tilePng.width, 128);
+    ASSERT_EQ(tilePng.height, 128);
+    EXPECT_EQ(tilePng.at(1, 0), 0xFFFF0000u);
 }
 
 TEST_F(ThumbnailDocuments, ThumbnailServiceRejectsBadArgumentsWithOneLine) {
@@ -475,9 +425,9 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceRejectsBadArgumentsWithOneLine) {
         {"-s", "128", doc, (dir_ / "no-such-dir" / "out.png").string()},
     };
     for (const auto& args : bad) {
-        const ProcessResult run = runThumbnailer(args, dir_);
-        EXPECT_NE(run.status, 0) << ::testing::PrintToString(args);
-        EXPECT_FALSE(run.errorOutput.empty());
-        EXPECT_EQ(std::count(run.errorOutput.begin(), run.errorOutput.end(), '\n'), 1) << run.errorOutput;
+        const ChildResult run = runThumbnailer(args);
+        EXPECT_TRUE(run.exited() && run.exitCode() != 0) << run.status << ::testing::PrintToString(args);
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
 }

@@ -1,11 +1,13 @@
 #include <CorvelQt/MacQtUtils.h>
 
+#include "MacQtUtilsInternal.h"
+
 #include "MacUtils.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
 
-namespace MacQtUtilsDetail {
+namespace CorvelQt::_internal {
 
 std::string plistString(const std::string& path, const std::string& key) {
     QFile file(QString::fromStdString(path));
@@ -44,10 +46,10 @@ std::string plistString(const std::string& path, const std::string& key) {
     return std::string();
 }
 
-}  // namespace MacQtUtilsDetail
+}  // namespace CorvelQt::_internal
 
 void MacQtUtils::buildVersion(std::string& version) {
     std::string bundle;
     MacUtils::getExecutablePath(bundle);
-    version = MacQtUtilsDetail::plistString(bundle + "/Contents/Info.plist", "CFBundleVersion");
+    version = CorvelQt::_internal::plistString(bundle + "/Contents/Info.plist", "CFBundleVersion");
 }

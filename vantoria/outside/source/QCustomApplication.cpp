@@ -1,6 +1,7 @@
 #include <CorvelQt/QCustomApplication.h>
 
 #include "ConsoleLine.h"
+#include "QCustomApplicationInternal.h"
 #include <CorvelQt/DocumentPreview.h>
 
 #include "CVB/prompt.h"
@@ -91,7 +92,7 @@ private:
     QLabel* m_preview;
 };
 
-namespace QCustomApplicationDetail {
+namespace CorvelQt::_internal {
 
 int showAlert(const char* title, const char* text, const char* const* choices, int numChoices) {
     QMessageBox box;
@@ -111,12 +112,12 @@ int showAlert(const char* title, const char* text, const char* const* choices, i
     return 0;
 }
 
-}  // namespace QCustomApplicationDetail
+}  // namespace CorvelQt::_internal
 
 QCustomApplication::QCustomApplication(int& argc, char** argv, int productTier, bool showStatusBar)
     : QApplication(argc, argv), m_productTier(productTier), m_showStatusBar(showStatusBar) {
     if (!nobodyWatches()) {
-        CVB::setGuiAlert(QCustomApplicationDetail::showAlert, runOnApplicationThread);
+        CVB::setGuiAlert(CorvelQt::_internal::showAlert, runOnApplicationThread);
         m_alertRegistered = true;
     }
 }

@@ -1,6 +1,7 @@
 #include <CorvelQt/QVersionCheck.h>
 
 #include "ConsoleLine.h"
+#include "QVersionCheckInternal.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -35,7 +36,7 @@ std::string glString(QOpenGLFunctions* functions, GLenum name) {
 
 }  // namespace
 
-namespace QVersionCheckDetail {
+namespace CorvelQt::_internal {
 
 int gpuTypeFor(const std::string& vendor, const std::string& renderer) {
     const std::string v = lowerCase(vendor);
@@ -79,7 +80,7 @@ QString hashedSaltedMachineID(const std::vector<std::string>& idFiles, const QBy
     return QString::fromLatin1(QCryptographicHash::hash(id + salt, QCryptographicHash::Sha256).toHex());
 }
 
-}  // namespace QVersionCheckDetail
+}  // namespace CorvelQt::_internal
 
 bool QVersionCheck::getAndCheckGPU(int& gpuType) {
     const char* forced = std::getenv("CORVELQT_GPU_CHECK");
@@ -113,13 +114,13 @@ bool QVersionCheck::getAndCheckGPU(int& gpuType) {
                 std::to_string(actual.minorVersion()) + " is too old");
         return false;
     }
-    gpuType = QVersionCheckDetail::gpuTypeFor(vendor, renderer);
+    gpuType = CorvelQt::_internal::gpuTypeFor(vendor, renderer);
     console("QVersionCheck: OpenGL renderer \"" + renderer + "\" (GPU type " + std::to_string(gpuType) + ")");
     return true;
 }
 
 QString QVersionCheck::getHashedSaltedMachineID() {
-    return QVersionCheckDetail::hashedSaltedMachineID({"/etc/machine-id", "/var/lib/dbus/machine-id"},
+    return CorvelQt::_internal::hashedSaltedMachineID({"/etc/machine-id", "/var/lib/dbus/machine-id"},
                                                       QByteArrayLiteral(CORVELQT_MACHINE_ID_SALT),
                                                       QSysInfo::machineHostName().toUtf8());
 }

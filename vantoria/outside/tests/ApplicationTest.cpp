@@ -1,3 +1,4 @@
+#include "QCustomApplicationInternal.h"
 #include "TestApplication.h"
 
 #include <CorvelQt/DocumentPreview.h>
@@ -63,11 +64,11 @@ TEST(GuiAlert, AnswersWithTheIndexOfTheButtonClicked) {
     testApplication();
     const char* const choices[] = {"Debug", "Ignore", "Exit"};
     clickWhenShown("Exit");
-    EXPECT_EQ(QCustomApplicationDetail::showAlert("Title", "Text", choices, 3), 2);
+    EXPECT_EQ(CorvelQt::_internal::showAlert("Title", "Text", choices, 3), 2);
     clickWhenShown("Ignore");
-    EXPECT_EQ(QCustomApplicationDetail::showAlert("Title", "Text", choices, 3), 1);
+    EXPECT_EQ(CorvelQt::_internal::showAlert("Title", "Text", choices, 3), 1);
     clickWhenShown("no such button");
-    EXPECT_EQ(QCustomApplicationDetail::showAlert("Title", "Text", choices, 3), 0);
+    EXPECT_EQ(CorvelQt::_internal::showAlert("Title", "Text", choices, 3), 0);
 }
 
 }  // namespace

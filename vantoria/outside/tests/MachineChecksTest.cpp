@@ -1,5 +1,8 @@
+#include "MacQtUtilsInternal.h"
 #include "OpenGLProbe.h"
+#include "QVersionCheckInternal.h"
 #include "TestApplication.h"
+#include "TestSupport/ScratchFolder.h"
 
 #include <CorvelQt/MacQtUtils.h>
 #include <CorvelQt/QVersionCheck.h>
@@ -19,18 +22,17 @@ namespace {
 
 class ScratchDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/outside-tests-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
     std::string write(const std::string& name, const std::string& content) {
         const fs::path path = m_dir / name;
-        std::ofstream(path) << content;
+        testsupport::writeFile(path, content);
         return path.string();
     }
-    fs::path m_dir;
+
+private:
+    const testsupport::ScratchFolder m_scratch{"outside-tests"};
+
+protected:
+    const fs::path m_dir = m_scratch.path();
 };
 
 std::string sha256Hex(const std::string& text) {
@@ -54,11 +56,11 @@ TEST_F(MachineID, IsTheSaltedHashOfTheFirstIdentifierFound) {
         {{missing, empty}, "host-name"},
     };
     for (const Case& c : cases) {
-        const QString hashed = QVersionCheckDetail::hashedSaltedMachineID(c.files, "salt", "host-name");
+        const QString hashed = CorvelQt::_internal::hashedSaltedMachineID(c.files, "salt", "host-name");
         EXPECT_EQ(hashed.toStdString(), sha256Hex(c.id + "salt"));
     }
-    EXPECT_NE(QVersionCheckDetail::hashedSaltedMachineID({present}, "other", "").toStdString(),
-              QVersionCheckDetail::hashedSaltedMachineID({present}, "salt", "").toStdString());
+    EXPECT_NE(CorvelQt::_internal::hashedSaltedMachineID({present}, "other", "").toStdString(),
+              CorvelQt::_internal::hashedSaltedMachineID({present}, "salt", "").toStdString());
 }
 
 TEST(MachineIDOfThisMachine, RevealsNeitherTheIdentifierNorItsPlainHash) {
@@ -95,7 +97,7 @@ TEST(GpuType, FollowsTheVendorAndRenderer) {
         {"Imagination", "PowerVR", QVersionCheck::kGpuOther},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(QVersionCheckDetail::gpuTypeFor(c.vendor, c.renderer), c.type) << c.renderer;
+        EXPECT_EQ(CorvelQt::_internal::gpuTypeFor(c.vendor, c.renderer), c.type) << c.renderer;
     }
 }
 
@@ -148,11 +150,11 @@ TEST_F(BuildVersion, IsReadFromTheTopLevelDictionaryOfThePropertyList) {
 </dict>
 </plist>
 )");
-    EXPECT_EQ(MacQtUtilsDetail::plistString(plist, "CFBundleVersion"), "2.4.1");
-    EXPECT_EQ(MacQtUtilsDetail::plistString(plist, "CFBundleIdentifier"), "com.ostrel.Pigmora");
-    EXPECT_EQ(MacQtUtilsDetail::plistString(plist, "NotAString"), "");
-    EXPECT_EQ(MacQtUtilsDetail::plistString(plist, "Missing"), "");
-    EXPECT_EQ(MacQtUtilsDetail::plistString((m_dir / "none.plist").string(), "CFBundleVersion"), "");
+    EXPECT_EQ(CorvelQt::_internal::plistString(plist, "CFBundleVersion"), "2.4.1");
+    EXPECT_EQ(CorvelQt::_internal::plistString(plist, "CFBundleIdentifier"), "com.ostrel.Pigmora");
+    EXPECT_EQ(CorvelQt::_internal::plistString(plist, "NotAString"), "");
+    EXPECT_EQ(CorvelQt::_internal::plistString(plist, "Missing"), "");
+    EXPECT_EQ(CorvelQt::_internal::plistString((m_dir / "none.plist").string(), "CFBundleVersion"), "");
 }
 
 }  // namespace

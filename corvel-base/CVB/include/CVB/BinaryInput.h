@@ -40,12 +40,6 @@ public:
                 const std::string& header = std::string());
     virtual ~BinaryInput();
 
-    // Plain files larger than this are read through a window of this many bytes.
-    static constexpr std::int64_t DEFAULT_MAX_WINDOW = 5000000000LL;
-    // The window limit for readers constructed from now on (tests lower it).
-    static void setMaxWindowLength(std::int64_t bytes);
-    static std::int64_t maxWindowLength();
-
     BinaryInput(const BinaryInput&) = delete;
     BinaryInput& operator=(const BinaryInput&) = delete;
 

@@ -112,7 +112,7 @@ public:
     // Full path of the running executable; "" when it cannot be found.
     static std::string currentProgramFilename();
     // The executable's base name, without a trailing debug 'd' when the working directory sits
-    // in a folder of that name (see _internal::appNameFor); computed once.
+    // in a folder of that name; computed once.
     static const std::string& appName();
     // "Release".
     static const std::string& build();
@@ -165,16 +165,5 @@ private:
     double m_realWorldTimeAtStart = 0.0;
     std::uint32_t m_highestCPUIDFunction = 0;
 };
-
-namespace _internal {
-
-// The application name for an executable with this base name run from workingDirectory:
-// a trailing 'd' is dropped when the working directory's parent or grandparent has the
-// shortened name (case ignored), so debug builds share the release build's name.
-std::string appNameFor(const std::string& baseName, const std::string& workingDirectory);
-// The working directory, or "" when it cannot be read into 1024 bytes.
-std::string currentWorkingDirectory();
-
-}  // namespace _internal
 
 }  // namespace CVB

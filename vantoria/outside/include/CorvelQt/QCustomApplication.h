@@ -44,11 +44,3 @@ private:
 
 // The application object while it exists; set and cleared by the host.
 extern QCustomApplication* g_customApplication;
-
-namespace QCustomApplicationDetail {
-
-// The message box behind the base library's graphical prompt: one button per label; the
-// index of the one clicked (0 when the box is closed otherwise).
-int showAlert(const char* title, const char* text, const char* const* choices, int numChoices);
-
-}  // namespace QCustomApplicationDetail

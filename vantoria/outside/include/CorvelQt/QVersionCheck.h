@@ -3,11 +3,7 @@
 // machine's own.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
-
-#include <string>
-#include <vector>
 
 class QVersionCheck {
 public:
@@ -22,13 +18,3 @@ public:
     // SHA-256 (hex) of the machine identifier followed by the library's salt.
     static QString getHashedSaltedMachineID();
 };
-
-namespace QVersionCheckDetail {
-
-// The GPU type for an OpenGL vendor and renderer string.
-int gpuTypeFor(const std::string& vendor, const std::string& renderer);
-// The hashed identifier from the first of idFiles that holds one (else from fallback).
-QString hashedSaltedMachineID(const std::vector<std::string>& idFiles, const QByteArray& salt,
-                              const QByteArray& fallback);
-
-}  // namespace QVersionCheckDetail
