@@ -745,7 +745,10 @@ TEST(TextInputParse, NumbersIgnoreTheProcessLocale) {
         while (input.hasMore()) {
             values.push_back(input.readNumber());
         }
+        // The forms decimal conversion does not know go through the C library's conversion.
         values.push_back(TextInput::parseNumber("7.75"));
+        values.push_back(TextInput::parseNumber("+2.5"));
+        values.push_back(TextInput::parseNumber("-0x1.8p1"));
     }
 
     std::setlocale(LC_ALL, savedLocale.c_str());
@@ -759,7 +762,7 @@ TEST(TextInputParse, NumbersIgnoreTheProcessLocale) {
         GTEST_SKIP() << "no locale with a decimal comma could be built here";
     }
     const std::vector<double> expected = {1.5, -22.5, 0.1, 1.5, std::numeric_limits<double>::infinity(), -26, 3.5,
-                                          7.75};
+                                          7.75, 2.5, -3};
     EXPECT_EQ(values, expected);
 }
 
@@ -881,7 +884,7 @@ TEST(TextInputConstruction, RefusesTextsOf2GiB) {
     void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(pages, MAP_FAILED);
     EXPECT_EQ(cvbtest::thrownString([&] { TextInput(TextInput::FROM_TEXT, static_cast<const char*>(pages), size); }),
-              "A text of 2 GiB or more cannot be tokenized.");
+              "A text this long cannot be tokenized (the limit is 2 GiB).");
     munmap(pages, size);
 }
 
@@ -949,7 +952,7 @@ TEST_F(TextInputFile, UnreadableAndHugeFilesAreRefused) {
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(1) << 31), 0);
     ::close(fd);
     EXPECT_EQ(cvbtest::thrownString([&] { TextInput input(at("huge.txt")); }),
-              at("huge.txt") + " is too large to read (2 GiB or more)");
+              at("huge.txt") + " is too large to read (the limit is 2 GiB)");
 
     if (::geteuid() != 0) {
         cvbtest::writeFile(at("locked.txt"), "x");

@@ -25,10 +25,12 @@ namespace {
 // zero matches none of the characters it looks for.
 constexpr std::int64_t kPadding = 8;
 
-// Inputs this long or longer are refused: columns and offsets in messages are ints.
-constexpr std::int64_t kMaxInput = INT32_MAX;
+// Inputs this long or longer are refused: columns in messages are ints, and the buffer with
+// its padding must stay below the 2 GiB the memory primitives serve.
+constexpr std::int64_t kMaxInput = INT32_MAX - kPadding;
 
-enum : std::uint8_t { kDigit = 1, kLetter = 2, kIdentifier = 4, kSpace = 8, kHexDigit = 16 };
+enum : std::uint8_t { kDigit = 1, kLetter = 2, kIdentifier = 4, kBlank = 8, kHexDigit = 16, kBreak = 32 };
+constexpr std::uint8_t kSpace = kBlank | kBreak;
 
 constexpr std::array<std::uint8_t, 256> makeClasses() {
     std::array<std::uint8_t, 256> classes{};
@@ -44,9 +46,11 @@ constexpr std::array<std::uint8_t, 256> makeClasses() {
         classes[c - 'a' + 'A'] |= kHexDigit;
     }
     classes['_'] = kIdentifier;
-    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
-        classes[static_cast<unsigned char>(c)] = kSpace;
+    for (const char c : {' ', '\t', '\v', '\f'}) {
+        classes[static_cast<unsigned char>(c)] = kBlank;
     }
+    classes['\n'] = kBreak;
+    classes['\r'] = kBreak;
     return classes;
 }
 
@@ -230,7 +234,7 @@ TextInput::TextInput(FS fs, const std::string& text, const Settings& settings)
 TextInput::TextInput(FS, const char* text, std::size_t length, const Settings& settings) {
     initSettings(settings);
     if (length >= static_cast<std::size_t>(kMaxInput)) {
-        throw std::string("A text of 2 GiB or more cannot be tokenized.");
+        throw std::string("A text this long cannot be tokenized (the limit is 2 GiB).");
     }
     if (m_settings.sourceName.empty()) {
         const char* head = text != nullptr ? text : "";
@@ -256,13 +260,15 @@ void TextInput::initSettings(const Settings& settings) {
 }
 
 void TextInput::setInput(const char* text, std::size_t length) {
-    m_buffer.resize(length + kPadding, false);
-    if (length > 0) {
-        std::memcpy(m_buffer.begin(), text, length);
-    }
-    std::memset(m_buffer.begin() + length, 0, kPadding);
-    m_data = reinterpret_cast<const unsigned char*>(m_buffer.begin());
-    m_length = static_cast<std::int64_t>(length);
+    m_buffer.reserve(length + kPadding);
+    m_buffer.assign(text != nullptr ? text : "", length);
+    adoptBuffer();
+}
+
+void TextInput::adoptBuffer() {
+    m_length = static_cast<std::int64_t>(m_buffer.size());
+    m_buffer.append(static_cast<std::size_t>(kPadding), '\0');
+    m_data = reinterpret_cast<const unsigned char*>(m_buffer.data());
 }
 
 void TextInput::loadFile(const std::string& filename) {
@@ -273,29 +279,28 @@ void TextInput::loadFile(const std::string& filename) {
         throw FileNotFound(filename, "File does not exist: " + filename);
     }
     if (n >= kMaxInput) {
-        throw filename + " is too large to read (2 GiB or more)";
+        throw filename + " is too large to read (the limit is 2 GiB)";
     }
     if (FileSystem::inZipfile(filename)) {
-        const std::string text = readWholeFile(filename);
-        setInput(text.data(), text.size());
+        m_buffer = readWholeFile(filename);
+        adoptBuffer();
         return;
     }
     const auto length = static_cast<std::size_t>(n);
-    m_buffer.resize(length + kPadding, false);
+    m_buffer.reserve(length + kPadding);
+    m_buffer.resize(length);
     FILE* file = FileSystem::fopen(filename, "rb");
     if (file == nullptr) {
         throw filename + " could not be opened";
     }
-    const std::size_t got = length > 0 ? std::fread(m_buffer.begin(), 1, length, file) : 0;
+    const std::size_t got = length > 0 ? std::fread(m_buffer.data(), 1, length, file) : 0;
     // A file that grew since its size was taken would not fit; one that shrank reads short.
     const bool atEnd = std::fgetc(file) == EOF && !std::ferror(file);
     closeLocked(file);
     if (got != length || !atEnd) {
         throw filename + " could not be read";
     }
-    std::memset(m_buffer.begin() + length, 0, kPadding);
-    m_data = reinterpret_cast<const unsigned char*>(m_buffer.begin());
-    m_length = n;
+    adoptBuffer();
 }
 
 // Queue
@@ -557,30 +562,37 @@ void TextInput::nextToken(Token& token) {
 
     unsigned c;
     for (;;) {
+        // Kept in registers while skipping: the members are written once the run ends.
+        std::int64_t offset = m_offset;
+        int column = m_column;
         for (;;) {
-            c = data[m_offset];
-            if (!is(c, kSpace)) {
+            c = data[offset];
+            if (is(c, kBlank)) {
+                ++offset;
+                ++column;
+                continue;
+            }
+            if (!is(c, kBreak)) {
                 break;
             }
-            if (c == '\n' || c == '\r') {
-                if (m_settings.newlineTokens) {
-                    token.line = m_line;
-                    token.character = m_column;
-                    token.bytePosition = m_offset;
-                    token.type = Token::NEWLINE;
-                    token.extendedType = Token::LINE_BREAK;
-                    token.text.assign(1, static_cast<char>(c));
-                    if (c == '\r' && data[m_offset + 1] == '\n') {
-                        token.text += '\n';
-                    }
-                    eatInputChar();
-                    return;
-                }
-                eatInputChar();
-            } else {
-                advance(1);
+            const int breakLength = c == '\r' && data[offset + 1] == '\n' ? 2 : 1;
+            if (m_settings.newlineTokens) {
+                token.line = m_line;
+                token.character = column;
+                token.bytePosition = offset;
+                token.type = Token::NEWLINE;
+                token.extendedType = Token::LINE_BREAK;
+                token.text.assign(reinterpret_cast<const char*>(data + offset), static_cast<std::size_t>(breakLength));
+                m_offset = offset + breakLength;
+                newLine();
+                return;
             }
+            offset += breakLength;
+            newLine();
+            column = 1;
         }
+        m_offset = offset;
+        m_column = column;
 
         token.line = m_line;
         token.character = m_column;
@@ -724,7 +736,7 @@ void TextInput::nextToken(Token& token) {
     }
     token.type = Token::SYMBOL;
     token.extendedType = Token::PLAIN_SYMBOL;
-    token.text.assign(reinterpret_cast<const char*>(data + m_offset), static_cast<std::size_t>(length));
+    token.text.append(reinterpret_cast<const char*>(data + m_offset), static_cast<std::size_t>(length));
     advance(length);
 }
 
@@ -786,7 +798,7 @@ void TextInput::scanNumber(Token& token, std::int64_t textStart) {
     if (real) {
         token.extendedType = Token::REAL_NUMBER;
     }
-    token.text.assign(reinterpret_cast<const char*>(data + textStart), static_cast<std::size_t>(p - textStart));
+    token.text.append(reinterpret_cast<const char*>(data + textStart), static_cast<std::size_t>(p - textStart));
     advance(p - m_offset);
 }
 
@@ -845,7 +857,7 @@ void TextInput::scanIdentifier(Token& token) {
     }
     token.type = Token::SYMBOL;
     token.extendedType = Token::PLAIN_SYMBOL;
-    token.text.assign(reinterpret_cast<const char*>(data + m_offset), static_cast<std::size_t>(p - m_offset));
+    token.text.append(reinterpret_cast<const char*>(data + m_offset), static_cast<std::size_t>(p - m_offset));
     advance(p - m_offset);
 
     const std::size_t length = token.text.size();
@@ -964,19 +976,6 @@ double TextInput::parseNumber(const std::string& text) {
     const char* const begin = text.c_str() + start;
     const char* const end = text.c_str() + text.size();
 
-    // The forms no C conversion knows: "1.#INF00", "-1.#IND", "1.#QNAN" ...
-    const std::size_t hash = text.find(".#", start);
-    if (hash != std::string::npos) {
-        std::string lower = text.substr(start);
-        for (char& c : lower) {
-            c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
-        }
-        double value;
-        if (msvcSpecialValue(lower, hash - start + 2, value)) {
-            return value;
-        }
-    }
-
     if (end - begin >= 3 && begin[0] == '0' && begin[1] == 'x') {
         // Unsigned 32-bit: wider values keep their low 32 bits.
         std::uint32_t value = 0;
@@ -987,12 +986,26 @@ double TextInput::parseNumber(const std::string& text) {
         return value;
     }
 
-    // The usual decimal text; the rest (a "+" sign, signed hexadecimal, overflow) goes to strtod.
+    // The usual decimal text. What stops it decides the rest: "#" the MSVC forms, "x" a
+    // signed hexadecimal number, and a "+" sign or an overflow go to strtod.
     if (begin < end && (isDigitByte(static_cast<unsigned char>(*begin)) || *begin == '-' || *begin == '.')) {
         double value;
         const std::from_chars_result result = std::from_chars(begin, end, value);
-        const bool hexadecimal = result.ptr < end && (*result.ptr == 'x' || *result.ptr == 'X');
-        if (result.ec == std::errc() && !hexadecimal) {
+        const char stop = result.ptr < end ? *result.ptr : '\0';
+        if (result.ec == std::errc() && stop != '#' && stop != 'x' && stop != 'X') {
+            return value;
+        }
+    }
+
+    // The forms no C conversion knows: "1.#INF00", "-1.#IND", "+1.#QNAN" ...
+    const std::size_t hash = text.find(".#", start);
+    if (hash != std::string::npos) {
+        std::string lower = text.substr(start);
+        for (char& c : lower) {
+            c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
+        }
+        double value;
+        if (msvcSpecialValue(lower, hash - start + 2, value)) {
             return value;
         }
     }

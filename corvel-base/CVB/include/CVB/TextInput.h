@@ -163,9 +163,9 @@ public:
 
     // Reads the whole file, or the archive member the name points into. A missing file is
     // reported through the failure check and then throws FileNotFound; a file that cannot be
-    // opened or read, or that holds 2 GiB or more, throws a std::string naming it.
+    // opened or read, or that is too large (the limit is 2 GiB), throws a std::string naming it.
     explicit TextInput(const std::string& filename, const Settings& settings = Settings());
-    // Tokenizes a copy of text; a text of 2 GiB or more throws a std::string.
+    // Tokenizes a copy of text; a text over the limit of 2 GiB throws a std::string.
     TextInput(FS fs, const std::string& text, const Settings& settings = Settings());
     TextInput(FS fs, const char* text, std::size_t length, const Settings& settings = Settings());
 
@@ -251,6 +251,8 @@ private:
     void rewindToPending();
 
     void setInput(const char* text, std::size_t length);
+    // Takes m_buffer, which holds exactly the input, as the text to scan.
+    void adoptBuffer();
     void initSettings(const Settings& settings);
     void loadFile(const std::string& filename);
 
@@ -267,8 +269,10 @@ private:
     }
     bool isCommentChar(unsigned char c) const;
 
-    // The input followed by kPadding zero bytes, so look-ahead never leaves the buffer.
-    Array<char> m_buffer;
+    // The input followed by a few zero bytes, so look-ahead never leaves the buffer. The
+    // C library's allocator serves it: it reuses a large block freed by the last input at
+    // once, where fresh pages for every document cost more than scanning them.
+    std::string m_buffer;
     const unsigned char* m_data = nullptr;
     std::int64_t m_length = 0;
     std::int64_t m_offset = 0;
