@@ -652,6 +652,14 @@ TEST(TextInputRaw, ReadUntilDelimiterRewindsToTheEarliestPendingToken) {
     TextInput made(TextInput::FROM_TEXT, "x y");
     made.push(Token(Token::SYMBOL, Token::PLAIN_SYMBOL, "z", 1, 50, 49));
     EXPECT_EQ(made.readUntilDelimiterAsString(' '), "x");
+
+    // Nor does a made-up column make the counting overflow: no column lies beyond its offset + 1.
+    TextInput odd(TextInput::FROM_TEXT, "ab cd");
+    odd.read();
+    odd.read();
+    odd.push(Token(Token::SYMBOL, Token::PLAIN_SYMBOL, "q", 1, INT32_MAX, 3));
+    EXPECT_EQ(odd.readUntilDelimiterAsString(' '), "cd");
+    EXPECT_EQ(describe(odd.read()), "END '' 1:6@5");
 }
 
 TEST(TextInputRaw, ReadUntilDelimiterCountsTheLinesItPasses) {

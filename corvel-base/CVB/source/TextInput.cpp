@@ -10,6 +10,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -364,6 +365,17 @@ Token TextInput::readOfType(Token::Type type) {
     return token;
 }
 
+void TextInput::readMatching(Token::Type type, const std::string& expected) {
+    const Token token = readOfType(type);
+    if (token.text != expected) {
+        push(token);
+        if (type == Token::SYMBOL) {
+            throw WrongSymbol(this, token, expected, token.text);
+        }
+        throw WrongString(this, token, expected, token.text);
+    }
+}
+
 Token TextInput::readSymbolToken() {
     return readOfType(Token::SYMBOL);
 }
@@ -373,11 +385,7 @@ std::string TextInput::readSymbol() {
 }
 
 void TextInput::readSymbol(const std::string& expected) {
-    const Token token = readOfType(Token::SYMBOL);
-    if (token.text != expected) {
-        push(token);
-        throw WrongSymbol(this, token, expected, token.text);
-    }
+    readMatching(Token::SYMBOL, expected);
 }
 
 Token TextInput::readStringToken() {
@@ -389,11 +397,7 @@ std::string TextInput::readString() {
 }
 
 void TextInput::readString(const std::string& expected) {
-    const Token token = readOfType(Token::STRING);
-    if (token.text != expected) {
-        push(token);
-        throw WrongString(this, token, expected, token.text);
-    }
+    readMatching(Token::STRING, expected);
 }
 
 Token TextInput::readCommentToken() {
@@ -405,11 +409,7 @@ std::string TextInput::readComment() {
 }
 
 void TextInput::readComment(const std::string& expected) {
-    const Token token = readOfType(Token::COMMENT);
-    if (token.text != expected) {
-        push(token);
-        throw WrongString(this, token, expected, token.text);
-    }
+    readMatching(Token::COMMENT, expected);
 }
 
 Token TextInput::readNewlineToken() {
@@ -421,11 +421,7 @@ std::string TextInput::readNewline() {
 }
 
 void TextInput::readNewline(const std::string& expected) {
-    const Token token = readOfType(Token::NEWLINE);
-    if (token.text != expected) {
-        push(token);
-        throw WrongString(this, token, expected, token.text);
-    }
+    readMatching(Token::NEWLINE, expected);
 }
 
 bool TextInput::readBoolean() {
@@ -513,7 +509,8 @@ void TextInput::rewindToPending() {
     if (earliest->bytePosition >= 0 && earliest->bytePosition < m_offset) {
         m_offset = earliest->bytePosition;
         m_line = earliest->line;
-        m_column = earliest->character;
+        // No column of the input lies beyond its offset + 1, so counting on cannot overflow.
+        m_column = static_cast<int>(std::clamp<std::int64_t>(earliest->character, 1, m_offset + 1));
     }
     m_pending.clear();
 }

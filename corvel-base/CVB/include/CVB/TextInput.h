@@ -244,6 +244,8 @@ private:
     [[noreturn]] void throwUnrecognized(unsigned char c);
 
     Token readOfType(Token::Type type);
+    // readOfType, then the text must equal expected (WrongSymbol for symbols, else WrongString).
+    void readMatching(Token::Type type, const std::string& expected);
     // The value of a NUMBER token, or of a sign directly followed by one; wholeOnly requires
     // WHOLE_NUMBER tokens. number receives the number token.
     double readSignedNumber(bool wholeOnly, Token& number);
