@@ -68,13 +68,18 @@ void tokenize(benchmark::State& state, const std::string& name, bool values, boo
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
-void peerRead(benchmark::State& state, const std::string& name) {
+// fullPrecision asks the peer for correctly rounded numbers, as from_chars gives ours; by
+// default it takes a faster path that may be off in the last bit.
+void peerRead(benchmark::State& state, const std::string& name, bool fullPrecision) {
     const std::string& text = document(name);
     for (auto _ : state) {
         rapidjson::Reader reader;
         rapidjson::StringStream stream(text.c_str());
         rapidjson::BaseReaderHandler<> handler;
-        if (reader.Parse(stream, handler).IsError()) {
+        const rapidjson::ParseResult result = fullPrecision
+                                                  ? reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, handler)
+                                                  : reader.Parse(stream, handler);
+        if (result.IsError()) {
             state.SkipWithError("the peer rejected the document");
             break;
         }
@@ -93,10 +98,14 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("OursValuesNoCopy/" + name).c_str(), tokenize, name, true, false)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("PeerReader/" + name).c_str(), peerRead, name)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PeerReader/" + name).c_str(), peerRead, name, false)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PeerReaderFullPrecision/" + name).c_str(), peerRead, name, true)
+            ->Unit(benchmark::kMillisecond);
         pairs.push_back({"OursTokens/" + name, "PeerReader/" + name, "<= 3"});
         pairs.push_back({"OursValues/" + name, "PeerReader/" + name, "<= 3"});
         pairs.push_back({"OursValuesNoCopy/" + name, "PeerReader/" + name, "<= 3"});
+        pairs.push_back({"OursValues/" + name, "PeerReaderFullPrecision/" + name, "<= 3"});
     }
     return bench::runWithRatios(argc, argv, pairs);
 }
