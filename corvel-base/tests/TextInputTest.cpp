@@ -1,6 +1,7 @@
 #include "CVB/TextInput.h"
 
 #include "CVB/FileNotFound.h"
+#include "ChildProcess.h"
 #include "ContainerTestSupport.h"
 #include "FileTestSupport.h"
 
@@ -13,9 +14,10 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <functional>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -733,45 +735,42 @@ TEST(TextInputParse, TokenNumberAndTypeNames) {
 }
 
 // Numbers read the same under a locale whose decimal separator is a comma. The locale is built
-// into a scratch folder, so the machine's own locales stay untouched.
+// into a scratch folder, so the machine's own locales stay untouched, and used in a child
+// process: the C library keeps a little memory for a locale path for good.
 TEST(TextInputParse, NumbersIgnoreTheProcessLocale) {
     char folder[] = "/tmp/cvb-locale-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     const std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder +
                                 "/de_DE.UTF-8 >/dev/null 2>&1";
     const bool built = std::system(command.c_str()) == 0;
-    const char* previousPath = std::getenv("LOCPATH");
-    const std::string savedPath = previousPath != nullptr ? previousPath : "";
-    ::setenv("LOCPATH", folder, 1);
-    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
-    const bool comma = built && std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
-                       std::string(localeconv()->decimal_point) == ",";
-
-    std::vector<double> values;
-    if (comma) {
+    constexpr int kNoCommaLocale = 77;
+    const auto child = testing_child::runInChild("", [&] {
+        ::setenv("LOCPATH", folder, 1);
+        if (!built || std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr ||
+            std::string(localeconv()->decimal_point) != ",") {
+            return kNoCommaLocale;
+        }
+        std::vector<double> values;
         TextInput input(TextInput::FROM_TEXT, "1.5 -2.25e1 0.1 1.5f 1e400 -0x1A +3.5");
         while (input.hasMore()) {
             values.push_back(input.readNumber());
         }
         // The forms decimal conversion does not know go through the C library's conversion.
-        values.push_back(TextInput::parseNumber("7.75"));
-        values.push_back(TextInput::parseNumber("+2.5"));
-        values.push_back(TextInput::parseNumber("-0x1.8p1"));
-    }
-
-    std::setlocale(LC_ALL, savedLocale.c_str());
-    if (previousPath != nullptr) {
-        ::setenv("LOCPATH", savedPath.c_str(), 1);
-    } else {
-        ::unsetenv("LOCPATH");
-    }
+        for (const char* text : {"7.75", "+2.5", "-0x1.8p1"}) {
+            values.push_back(TextInput::parseNumber(text));
+        }
+        for (const double value : values) {
+            std::printf("%s ", shortest(value).c_str());
+        }
+        return 0;
+    });
     std::system((std::string("rm -rf ") + folder).c_str());
-    if (!comma) {
+    ASSERT_TRUE(child.exited()) << child.err;
+    if (child.exitCode() == kNoCommaLocale) {
         GTEST_SKIP() << "no locale with a decimal comma could be built here";
     }
-    const std::vector<double> expected = {1.5, -22.5, 0.1, 1.5, std::numeric_limits<double>::infinity(), -26, 3.5,
-                                          7.75, 2.5, -3};
-    EXPECT_EQ(values, expected);
+    EXPECT_EQ(child.exitCode(), 0) << child.err;
+    EXPECT_EQ(child.out, "1.5 -22.5 0.1 1.5 inf -26 3.5 7.75 2.5 -3 ");
 }
 
 // ---------------------------------------------------------------------------------------------
