@@ -43,17 +43,22 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pigmora/Pigmora.app/Contents/Frameworks)
 
+# CPack's own shlibs support is package-wide and would also describe the bundle's private copy,
+# so the library package brings its shlibs file and the ldconfig trigger itself.
 set(CPACK_COMPONENT_CORVELBASE_DESCRIPTION "engine core library of Pigmora
- libCorvelBase holds the engine core: memory primitives and allocator objects, the
- binary reader and writer, containers, string and path utilities, the zip-aware
- file system and the process services.")
+libCorvelBase holds the engine core: memory primitives and allocator objects,
+the binary reader and writer, containers, string and path utilities, the
+zip-aware file system and the process services.")
 set(CPACK_DEBIAN_CORVELBASE_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_CORVELBASE_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_CORVELBASE_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+file(WRITE ${CMAKE_BINARY_DIR}/debian/libcorvelbase1/control/shlibs
+     "libCorvelBase ${CORVEL_BASE_SOVERSION} libcorvelbase1 (>= ${CORVEL_BASE_VERSION})\n")
+file(WRITE ${CMAKE_BINARY_DIR}/debian/libcorvelbase1/control/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_CORVELBASE_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_BINARY_DIR}/debian/libcorvelbase1/control/shlibs ${CMAKE_BINARY_DIR}/debian/libcorvelbase1/control/triggers)
 
 set(CPACK_COMPONENT_CORVELBASEDEVELOPMENT_DESCRIPTION "engine core library of Pigmora - development files
- The headers of libCorvelBase, its link name, a CMake package
- (find_package(CorvelBase CONFIG)) and a pkg-config file (corvel-base).")
+The headers of libCorvelBase, its link name, a CMake package
+(find_package(CorvelBase CONFIG)) and a pkg-config file (corvel-base).")
 set(CPACK_DEBIAN_CORVELBASEDEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_CORVELBASEDEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
 set(_dev_depends "libcorvelbase1 (= ${CORVEL_DEB_VERSION})")
@@ -63,10 +68,10 @@ if(CORVEL_USE_MIMALLOC)
 endif()
 set(CPACK_DEBIAN_CORVELBASEDEVELOPMENT_PACKAGE_DEPENDS ${_dev_depends})
 
-set(CPACK_COMPONENT_PIGMORA_DESCRIPTION "Pigmora launcher and document thumbnailer
- The Pigmora launcher as an application bundle with a desktop entry for Pigmora
- documents (.vtz), and the thumbnailer that file managers use to show their
- previews, with its MIME type.")
+set(CPACK_COMPONENT_PIGMORA_DESCRIPTION "launcher and document thumbnailer of Pigmora
+The Pigmora launcher as an application bundle with a desktop entry for
+Pigmora documents (.vtz), and the thumbnailer that file managers use to show
+their previews, with its MIME type.")
 set(CPACK_DEBIAN_PIGMORA_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PIGMORA_PACKAGE_DEPENDS "shared-mime-info, fonts-urw-base35")
 
