@@ -20,8 +20,11 @@ void churn(benchmark::State& state, Alloc alloc, Free release) {
     std::size_t i = 0;
     for (auto _ : state) {
         for (int slot = 0; slot < kLive; ++slot) {
-            live[slot] = alloc(kSizes[(i + slot) % std::size(kSizes)]);
-            benchmark::DoNotOptimize(live[slot]);
+            // Kept in a local first: GCC 12 may drop the store to the array when the array
+            // element itself goes through DoNotOptimize's "+m,r" operand, leaking every block.
+            void* block = alloc(kSizes[(i + slot) % std::size(kSizes)]);
+            benchmark::DoNotOptimize(block);
+            live[slot] = block;
         }
         for (int slot = kLive - 1; slot >= 0; --slot) {
             release(live[slot]);

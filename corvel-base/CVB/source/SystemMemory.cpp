@@ -2,6 +2,12 @@
 
 #include <ipps.h>
 
+// Blocks cross between System's inline release and the kit's allocation, so both must sit on
+// one allocator.
+#if CVB_ALLOCATOR_MIMALLOC != IPPS_BACKEND_MIMALLOC
+#error "the kit and CVB/AllocatorConfig.h name different allocators"
+#endif
+
 #include <algorithm>
 #include <climits>
 
@@ -24,6 +30,10 @@ void inKitChunks(std::size_t bytes, Op op) {
 }
 
 }  // namespace
+
+void* System::mallocThroughKit(std::size_t bytes) {
+    return bytes > kMaxKitLength ? nullptr : ippsMalloc_8u(static_cast<int>(bytes));
+}
 
 void* System::calloc(std::size_t count, std::size_t size) {
     std::size_t bytes = 0;

@@ -2,7 +2,9 @@
 // Blocks are 64-byte aligned; lengths are signed 32-bit counts, and a length of 0 or less
 // gives a null block. Only the five operations the engine calls are offered. Allocation and
 // release are inline: every container allocates through them, and their fast path should be
-// the backing allocator's own.
+// the backing allocator's own. The backing (IPPS_BACKEND_MIMALLOC) is fixed when the engine
+// core is built, and only the engine core's sources include this header, so one binary never
+// mixes two backings.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,7 @@ enum : IppStatus {
     ippStsSizeErr = -6,
 };
 
-namespace ipps_detail {
+namespace ipps::_internal {
 
 constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kHugeBlock = std::size_t{8} << 20;
@@ -30,7 +32,7 @@ constexpr std::size_t kHugeBlock = std::size_t{8} << 20;
 // Asks for 2 MiB pages behind a large block.
 void preferHugePages(void* block, std::size_t bytes);
 
-}  // namespace ipps_detail
+}  // namespace ipps::_internal
 
 inline Ipp8u* ippsMalloc_8u(int len) {
     if (len <= 0) {
@@ -40,18 +42,18 @@ inline Ipp8u* ippsMalloc_8u(int len) {
     // mimalloc lays such size classes out on 64-byte boundaries, so its plain allocation
     // nearly always gives an aligned block already; the aligned call is the rare fallback.
     const std::size_t rounded =
-        (static_cast<std::size_t>(len) + ipps_detail::kAlignment - 1) & ~(ipps_detail::kAlignment - 1);
+        (static_cast<std::size_t>(len) + ipps::_internal::kAlignment - 1) & ~(ipps::_internal::kAlignment - 1);
 #if IPPS_BACKEND_MIMALLOC
     void* block = mi_malloc(rounded);
-    if ((reinterpret_cast<std::uintptr_t>(block) & (ipps_detail::kAlignment - 1)) != 0) [[unlikely]] {
+    if ((reinterpret_cast<std::uintptr_t>(block) & (ipps::_internal::kAlignment - 1)) != 0) [[unlikely]] {
         mi_free(block);
-        block = mi_malloc_aligned(rounded, ipps_detail::kAlignment);
+        block = mi_malloc_aligned(rounded, ipps::_internal::kAlignment);
     }
 #else
-    void* block = std::aligned_alloc(ipps_detail::kAlignment, rounded);
+    void* block = std::aligned_alloc(ipps::_internal::kAlignment, rounded);
 #endif
-    if (rounded >= ipps_detail::kHugeBlock) [[unlikely]] {
-        ipps_detail::preferHugePages(block, rounded);
+    if (rounded >= ipps::_internal::kHugeBlock) [[unlikely]] {
+        ipps::_internal::preferHugePages(block, rounded);
     }
     return static_cast<Ipp8u*>(block);
 }

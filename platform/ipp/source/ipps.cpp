@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 
 
-namespace ipps_detail {
+namespace ipps::_internal {
 
 // Large blocks are usually written once from end to end (a decoded image, say); backing them
 // with 2 MiB pages turns half a million page faults per gigabyte into five hundred.
@@ -23,7 +23,7 @@ void preferHugePages(void* block, std::size_t bytes) {
     }
 }
 
-}  // namespace ipps_detail
+}  // namespace ipps::_internal
 
 extern "C" {
 

@@ -4,6 +4,8 @@
 // from a file (whole, or through a moving window when it is huge) or from an archive member.
 #pragma once
 
+#include "CVB/CVBEndian.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -12,11 +14,9 @@
 
 namespace CVB {
 
-// Array.h includes this header through System.h, so the container is only declared here.
+// Only the container reads need it, so it is only declared here.
 template <class T, std::size_t MIN_ELEMENTS>
 class Array;
-
-enum CVBEndian { ENDIAN_BIG = 0, ENDIAN_LITTLE = 1 };
 
 // Every read that needs bytes outside the data throws the character string
 // "Tried to read past the end of the data." (type const char*) and never touches memory

@@ -1,0 +1,8 @@
+// The byte order of serialised data and of the machine.
+#pragma once
+
+namespace CVB {
+
+enum CVBEndian { ENDIAN_BIG = 0, ENDIAN_LITTLE = 1 };
+
+}  // namespace CVB
