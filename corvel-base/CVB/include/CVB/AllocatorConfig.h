@@ -1,11 +1,13 @@
-// The allocator behind System's memory primitives, fixed when the library was built; generated
-// then and installed with the library, so that the inline allocation in System.h and the
-// library itself always use the same one. The only place the choice is written down.
+// The allocator behind System's memory primitives, fixed when the library is built and
+// installed with it, so that the inline allocation in System.h and the library itself always
+// use the same one. This is the normal build's choice (mimalloc); a build that chooses the C
+// library (the sanitizer and fuzz builds) writes its own copy of this file ahead of this folder
+// in the include path and installs that copy instead.
 #pragma once
 
 #include <cstddef>
 
-#define CVB_ALLOCATOR_MIMALLOC @CVB_ALLOCATOR_MIMALLOC@
+#define CVB_ALLOCATOR_MIMALLOC 1
 
 #if CVB_ALLOCATOR_MIMALLOC
 #include <mimalloc.h>
