@@ -6,6 +6,7 @@
 // Every read must either stay inside the data or throw the past-the-end error; the checks
 // below trap when a successful read reports something the data cannot hold.
 #include "CVB/BinaryInput.h"
+#include "scratch_file.h"
 
 #include "BinaryInputWindow.h"
 
@@ -233,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::unique_ptr<BinaryInput> reader;
     if (fromFile) {
-        static const std::string path = "/tmp/cvb-binary-input-fuzz-" + std::to_string(::getpid()) + ".bin";
+        const std::string& path = fuzzScratchFile("cvb-binary-input-fuzz", ".bin");
         FILE* file = std::fopen(path.c_str(), "wb");
         check(file != nullptr);
         check(std::fwrite(block.get(), 1, payloadSize, file) == payloadSize);

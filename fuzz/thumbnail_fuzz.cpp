@@ -2,6 +2,7 @@
 // exactly once with a reply (a preview or a tile) and no error, and drawing the reply must
 // be safe. The sanitizers report leaks and bad accesses.
 #include "ThumbnailProvider.h"
+#include "scratch_file.h"
 
 #include <turbojpeg.h>
 
@@ -13,8 +14,7 @@
 namespace {
 
 const std::string& scratchPath() {
-    static const std::string path = "/tmp/thumbnail_fuzz_" + std::to_string(getpid()) + ".vtz";
-    return path;
+    return fuzzScratchFile("thumbnail_fuzz", ".vtz");
 }
 
 // Decoding a preview of hundreds of megapixels is legitimate but takes seconds; such
