@@ -5,6 +5,7 @@
 #include "CVB/debugAssert.h"
 #include "CVB/fileutils.h"
 #include "CVB/format.h"
+#include "DataLocale.h"
 #include "FileAccess.h"
 
 #include <locale.h>
@@ -101,11 +102,10 @@ void widenLengthRange(const Set<std::string>& words, std::size_t& shortest, std:
 }
 
 // Only strtod knows the full syntax the number reader accepts (signed hexadecimal, leading
-// blanks) and the correctly rounded overflow and underflow results; "C" keeps a host locale
-// from turning the decimal point into a comma.
+// blanks) and the correctly rounded overflow and underflow results; the data locale keeps a
+// host locale from turning the decimal point into a comma.
 double strtodC(const char* text) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return strtod_l(text, nullptr, cLocale);
+    return strtod_l(text, nullptr, _internal::dataLocale());
 }
 
 // The value of the MSVC form the lower-cased text (sign, digits, ".#") continues with at

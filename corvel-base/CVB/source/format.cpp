@@ -1,6 +1,7 @@
 #include "CVB/format.h"
 
 #include "CVB/System.h"
+#include "DataLocale.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,21 +14,10 @@ namespace {
 // Most results fit here, so the common case formats once and allocates only the string.
 constexpr std::size_t kStackChars = 160;
 
-// "C" for numbers so that no host locale can put decimal commas into data files; UTF-8
-// for wide characters because every text of the library is UTF-8.
-locale_t formattingLocale() {
-    static const locale_t locale = [] {
-        locale_t base = newlocale(LC_ALL_MASK, "C", nullptr);
-        locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
-        return utf8 != nullptr ? utf8 : base;
-    }();
-    return locale;
-}
-
 // uselocale is per thread, so other threads keep formatting in whatever locale they use.
 class FormattingLocaleScope {
 public:
-    FormattingLocaleScope() : m_previous(uselocale(formattingLocale())) {}
+    FormattingLocaleScope() : m_previous(uselocale(_internal::dataLocale())) {}
     ~FormattingLocaleScope() { uselocale(m_previous); }
     FormattingLocaleScope(const FormattingLocaleScope&) = delete;
     FormattingLocaleScope& operator=(const FormattingLocaleScope&) = delete;
@@ -42,6 +32,15 @@ std::string textOf(const char* buffer, std::size_t length) {
 }
 
 }  // namespace
+
+locale_t _internal::dataLocale() {
+    static const locale_t locale = [] {
+        locale_t base = newlocale(LC_ALL_MASK, "C", nullptr);
+        locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", base);
+        return utf8 != nullptr ? utf8 : base;
+    }();
+    return locale;
+}
 
 std::string vformat(const char* fmt, va_list argPtr) {
     const FormattingLocaleScope locale;
