@@ -124,7 +124,10 @@ void TextOutput::writeSymbols(const std::string& a, const std::string& b, const 
 }
 
 void TextOutput::writeNumber(double x) {
-    printf("%g ", x);
+    // The text of "%g " in the "C" locale, without the cost of a format.
+    char digits[32];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6);
+    appendToken(digits, static_cast<std::size_t>(end.ptr - digits));
 }
 
 void TextOutput::writeNumber(int x) {
@@ -152,6 +155,37 @@ void TextOutput::writeString(const std::string& s) {
             case '\\': m_token += "\\\\"; break;
             case '"': m_token += "\\\""; break;
             default: m_token += c; break;
+        }
+    }
+    m_token += '"';
+    const WrapModeScope mode(m_settings.wrapMode,
+                             m_settings.wrapInsideQuotes ? m_settings.wrapMode : Settings::NO_WRAP);
+    appendText(m_token.data(), m_token.size());
+}
+
+void TextOutput::writeJSONString(const std::string& s) {
+    static const char kHex[] = "0123456789abcdef";
+    m_token.clear();
+    m_token.reserve(s.size() + 2);
+    m_token += '"';
+    for (const char c : s) {
+        switch (c) {
+            case '\b': m_token += "\\b"; break;
+            case '\f': m_token += "\\f"; break;
+            case '\t': m_token += "\\t"; break;
+            case '\n': m_token += "\\n"; break;
+            case '\r': m_token += "\\r"; break;
+            case '\\': m_token += "\\\\"; break;
+            case '"': m_token += "\\\""; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    m_token += "\\u00";
+                    m_token += kHex[(c >> 4) & 0xF];
+                    m_token += kHex[c & 0xF];
+                } else {
+                    m_token += c;
+                }
+                break;
         }
     }
     m_token += '"';

@@ -22,13 +22,13 @@ public:
     // plain numbers) and marks the key read. A missing key raises KeyNotFound.
     template <class T>
     void get(const std::string& key, T& out) {
-        out = T(m_any[key]);
+        out = T(entry(key));
         m_alreadyRead.insert(key);
     }
     // The entry must be an ARRAY; out takes its size and every element converted in order.
     template <class T, std::size_t N>
     void get(const std::string& key, Array<T, N>& out) {
-        const Any& value = m_any[key];
+        const Any& value = entry(key);
         value.verifyType(Any::ARRAY);
         const int n = value.size();
         out.resize(static_cast<std::uint64_t>(n), true);
@@ -45,6 +45,9 @@ public:
 
 private:
     Any m_any;
+    // The entry; an absent key becomes a placeholder in this reader's copy only, whose first
+    // read raises KeyNotFound.
+    const Any& entry(const std::string& key);
     Set<std::string> m_alreadyRead;
 };
 

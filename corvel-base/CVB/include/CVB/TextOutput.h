@@ -74,6 +74,9 @@ public:
     // The text in double quotes with NUL, tab, line feed, carriage return, backslash and quote
     // escaped; no space after. Not wrapped unless wrapInsideQuotes.
     void writeString(const std::string& s);
+    // The text as a JSON string: in double quotes, with quote, backslash and every control
+    // character escaped (those without a short escape as \u00XX); no space after.
+    void writeJSONString(const std::string& s);
     // The newline string, indented like any other character when it starts a line.
     void writeNewline();
     void writeNewlines(int count);
