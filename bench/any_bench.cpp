@@ -119,6 +119,18 @@ void dumpNlohmann(benchmark::State& state, std::string name) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The peer laid out as the text form is, one entry per line indented by four spaces.
+void dumpNlohmannIndented(benchmark::State& state, std::string name) {
+    const nlohmann::json value = nlohmann::json::parse(document(name));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string json = value.dump(4);
+        bytes = json.size();
+        benchmark::DoNotOptimize(json.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 void copyAny(benchmark::State& state, Document doc) {
     const CVB::Any value = CVB::Any::parse(document(doc.name));
     for (auto _ : state) {
@@ -221,6 +233,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Dump/nlohmann/" + name).c_str(), dumpNlohmann, name)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DumpIndented/nlohmann/" + name).c_str(), dumpNlohmannIndented, name)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("CopyAndRead/Any/" + name).c_str(), copyAny, doc);
         benchmark::RegisterBenchmark(("CopyAndRead/nlohmann/" + name).c_str(), copyNlohmann, doc)
             ->Unit(benchmark::kMicrosecond);
@@ -228,6 +242,7 @@ int main(int argc, char** argv) {
         pairs.push_back({"Parse/Any/" + name, "Parse/RapidJSON/" + name, "(reported)"});
         pairs.push_back({"UnparseJSON/Any/" + name, "Dump/nlohmann/" + name, "<= 1.0"});
         pairs.push_back({"UnparseJSON/AnyNoWrap/" + name, "Dump/nlohmann/" + name, "<= 1.0"});
+        pairs.push_back({"UnparseJSON/AnyNoWrap/" + name, "DumpIndented/nlohmann/" + name, "(same layout)"});
         pairs.push_back({"CopyAndRead/Any/" + name, "CopyAndRead/nlohmann/" + name, "O(1) vs deep copy"});
     }
     return bench::runWithRatios(argc, argv, pairs);

@@ -531,6 +531,7 @@ private:
     TextOutput& m_out;
     bool m_json;
     bool m_coerce;
+    std::vector<const Any::AnyTable::Entry*> m_entries;
 
     void refuse(const char* message) const {
         if (!m_coerce) {
@@ -609,16 +610,16 @@ private:
         m_out.writeNewline();
         m_out.pushIndent();
 
-        const Any::AnyTable& t = d.table();
-        std::vector<const Any::AnyTable::Entry*> entries;
-        entries.reserve(t.size());
-        for (const Any::AnyTable::Entry& entry : t) {
-            entries.push_back(&entry);
+        // The entries of every table being written share one stack, this table's on top.
+        const std::size_t first = m_entries.size();
+        for (const Any::AnyTable::Entry& entry : d.table()) {
+            m_entries.push_back(&entry);
         }
-        std::sort(entries.begin(), entries.end(),
+        std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(first), m_entries.end(),
                   [](const Any::AnyTable::Entry* a, const Any::AnyTable::Entry* b) { return a->key < b->key; });
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const Any::AnyTable::Entry& entry = *entries[i];
+        const std::size_t count = m_entries.size() - first;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Any::AnyTable::Entry& entry = *m_entries[first + i];
             if (m_json) {
                 m_out.writeJSONString(entry.key);
                 m_out.writeSymbol(':');
@@ -633,7 +634,7 @@ private:
             }
             const int lines = m_out.lineCount();
             write(entry.value);
-            if (!m_json || i + 1 < entries.size()) {
+            if (!m_json || i + 1 < count) {
                 m_out.deleteSpace();
                 m_out.writeSymbol(separator);
             }
@@ -642,6 +643,7 @@ private:
             }
             m_out.writeNewline();
         }
+        m_entries.resize(first);
         m_out.popIndent();
         m_out.writeSymbol(pair[1]);
     }

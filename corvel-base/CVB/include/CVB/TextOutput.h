@@ -106,6 +106,8 @@ private:
     // feed except perhaps at its end.
     void indentAppend(char c);
     void indentAppendLine(const char* text, std::size_t n);
+    // The quoted string held in m_token, wrapped only when wrapInsideQuotes.
+    void appendQuoted();
     // The token and one space, as "%s " would write it: the token ends at a NUL.
     void appendToken(const char* token, std::size_t length);
     // Room for n more characters at the end of the text.
