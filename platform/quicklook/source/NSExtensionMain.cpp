@@ -212,6 +212,11 @@ extern "C" int NSExtensionMain(int argc, char* argv[]) {
         return fail(1, "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " bitmap");
     }
 
+    // The bitmap has whole pixels; the context size times the scale may not. The drawing is
+    // mapped onto the whole bitmap so that it fills it, with no part-covered edge.
+    CGContextScaleCTM(context.get(), static_cast<double>(width) / (contextSize.width * arguments.scale),
+                      static_cast<double>(height) / (contextSize.height * arguments.scale));
+
     bool drew = false;
     try {
         drew = reply->drawInContext(context.get());

@@ -23,8 +23,9 @@ struct QLFileThumbnailRequest {
     CGFloat scale = 1;
 };
 
-// A reply draws into a context of (contextSize x scale) pixels whose units are pixels: the
-// drawing block applies the request's scale itself. It may run on any thread, after the
+// A reply draws into a context of (contextSize x scale) units: the drawing block applies
+// the request's scale itself. The service maps those units onto a bitmap of that size rounded
+// to whole pixels, so a drawing of the full size fills every pixel. It may run on any thread, after the
 // request returned, and returns whether it drew.
 class QLThumbnailReply {
 public:
@@ -73,7 +74,7 @@ extern "C" const char* const NSExtensionPrincipalClass;
 // The extension's main loop. On this system it is the thumbnail service's command:
 //   PROGRAM -s SIZE [-x SCALE] INPUT OUTPUT.png
 // SIZE is N (at most N x N points) or WxH; SCALE defaults to 1. It sends one request to the
-// principal class, draws the reply into a bitmap of (context size x scale) pixels and writes
-// it as an upright PNG. Returns 0 when the reply drew; otherwise prints one line on standard
+// principal class, draws the reply into a bitmap of (context size x scale) pixels, rounded, and
+// writes it as an upright PNG. Returns 0 when the reply drew; otherwise prints one line on standard
 // error and returns non-zero.
 extern "C" int NSExtensionMain(int argc, char* argv[]);
