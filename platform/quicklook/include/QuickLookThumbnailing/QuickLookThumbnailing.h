@@ -72,8 +72,11 @@ bool NSExtensionRegisterPrincipalClass(const char* className, QLThumbnailProvide
 extern "C" const char* const NSExtensionPrincipalClass;
 
 // The extension's main loop. On this system it is the thumbnail service's command:
-//   PROGRAM -s SIZE [-x SCALE] INPUT OUTPUT.png
-// SIZE is N (at most N x N points) or WxH; SCALE defaults to 1. It sends one request to the
+//   PROGRAM -s SIZE [-x SCALE] [--pixel-budget BYTES] INPUT OUTPUT.png
+// SIZE is N (at most N x N points) or WxH; SCALE defaults to 1. No block the extension
+// allocates may be longer than the budget (BYTES, or N with K, M or G; at least 1M, 1G by
+// default): a longer one cannot be had. Only a regular file is handed to the extension; any other goes
+// out as a request naming no file. It sends one request to the
 // principal class, draws the reply into a bitmap of (context size x scale) pixels, rounded, and
 // writes it as an upright PNG. Returns 0 when the reply drew; otherwise prints one line on standard
 // error and returns non-zero.
