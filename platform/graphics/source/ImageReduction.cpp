@@ -97,6 +97,59 @@ inline void addRow(std::uint32_t* sums, const std::uint8_t* source, std::size_t 
     }
 }
 
+// sums += weight x source, for a weight below 256 (so that each product fits 16 bits).
+inline void addWeightedRow(std::uint32_t* sums, const std::uint8_t* source, std::uint32_t weight, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i low = _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), w);
+        const __m128i high = _mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero), w);
+        auto* target = reinterpret_cast<__m128i*>(sums + i);
+        _mm_storeu_si128(target, _mm_add_epi32(_mm_loadu_si128(target), _mm_unpacklo_epi16(low, zero)));
+        _mm_storeu_si128(target + 1, _mm_add_epi32(_mm_loadu_si128(target + 1), _mm_unpackhi_epi16(low, zero)));
+        _mm_storeu_si128(target + 2, _mm_add_epi32(_mm_loadu_si128(target + 2), _mm_unpacklo_epi16(high, zero)));
+        _mm_storeu_si128(target + 3, _mm_add_epi32(_mm_loadu_si128(target + 3), _mm_unpackhi_epi16(high, zero)));
+    }
+#endif
+    for (; i < count; ++i) {
+        sums[i] += weight * source[i];
+    }
+}
+
+inline void addWeightedRow(std::uint64_t* sums, const std::uint8_t* source, std::uint32_t weight, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        sums[i] += std::uint64_t{weight} * source[i];
+    }
+}
+
+// sums += 256 x wholeSums.
+inline void addWholeSums(std::uint32_t* sums, const std::uint16_t* wholeSums, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+        const __m128i whole = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wholeSums + i));
+        auto* target = reinterpret_cast<__m128i*>(sums + i);
+        _mm_storeu_si128(target,
+                         _mm_add_epi32(_mm_loadu_si128(target), _mm_slli_epi32(_mm_unpacklo_epi16(whole, zero), 8)));
+        _mm_storeu_si128(target + 1, _mm_add_epi32(_mm_loadu_si128(target + 1),
+                                                   _mm_slli_epi32(_mm_unpackhi_epi16(whole, zero), 8)));
+    }
+#endif
+    for (; i < count; ++i) {
+        sums[i] += std::uint32_t{wholeSums[i]} << 8;
+    }
+}
+
+inline void addWholeSums(std::uint64_t* sums, const std::uint16_t* wholeSums, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        sums[i] += std::uint64_t{wholeSums[i]} << 8;
+    }
+}
+
 // Sums stays narrow (16 bits while a box is at most 257 rows high) so that the pass over
 // the image, which is where the time goes, adds whole rows of bytes at once.
 template <class L, class Sum>
@@ -298,9 +351,8 @@ void resampleRows(const ImagePixels& image, const AreaAxis& columns, const AreaA
         std::fill(sums.begin(), sums.end(), Acc{0});
         unsigned pending = 0;
         const auto flush = [&] {
-            for (std::size_t i = 0; i < spanBytes; ++i) {
-                sums[i] += static_cast<Acc>(wholeSums[i]) * kWholePixel;
-            }
+            static_assert(kWholePixel == 256, "addWholeSums multiplies by 256");
+            addWholeSums(sums.data(), wholeSums.data(), spanBytes);
             std::fill(wholeSums.begin(), wholeSums.end(), std::uint16_t{0});
             pending = 0;
         };
@@ -318,9 +370,7 @@ void resampleRows(const ImagePixels& image, const AreaAxis& columns, const AreaA
                     flush();
                 }
             } else {
-                for (std::size_t i = 0; i < spanBytes; ++i) {
-                    sums[i] += static_cast<Acc>(weight) * source[i];
-                }
+                addWeightedRow(sums.data(), source, weight, spanBytes);
             }
         }
         if (pending != 0) {

@@ -28,7 +28,7 @@ enum : IppStatus {
 namespace ipps::_internal {
 
 constexpr std::size_t kAlignment = 64;
-constexpr std::size_t kHugeBlock = std::size_t{8} << 20;
+constexpr std::size_t kHugeBlock = std::size_t{2} << 20;
 
 // Asks for 2 MiB pages behind a large block.
 void preferHugePages(void* block, std::size_t bytes);
