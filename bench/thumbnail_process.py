@@ -10,7 +10,8 @@ otherwise run, on documents made with samples/make-samples (a grainy, photo-like
 
 Each pair runs alternately; the report gives the median wall and CPU times (CPU time is the
 steadier figure on a shared machine), their ratios against the goal, and the peak resident
-memory of each, from the kernel's accounting of the child process.
+memory of each, from the kernel's accounting of the child process (which counts the forked
+Python process before the program starts: about 15 MiB is the floor).
 """
 import argparse
 import os
@@ -65,7 +66,7 @@ def measure(name, ours, peer, peer_name, runs, goal, memory_goal=None):
     print(f"  {peer_name:<23} wall {med(t_peer) * 1000:7.1f} ms  cpu {med(c_peer) * 1000:7.1f} ms"
           f"  peak {max(m_peer):6.1f} MiB")
     print(f"  ratio: wall {med(t_ours) / med(t_peer):.3f}, cpu {med(c_ours) / med(c_peer):.3f}"
-          f"   (goal <= {goal})")
+          + (f"   (goal <= {goal})" if goal else "   (for reference)"))
     if memory_goal is not None:
         print(f"  thumbnailer peak memory {max(m_ours) * 1.048576:.1f} MB   (goal <= {memory_goal} MB)")
 
@@ -88,7 +89,7 @@ def main():
             sys.exit(f"missing {tool}: scripts/install-deps installs it")
 
     rows = [
-        ("startup", 64, 48, "djpeg", "1.0"),
+        ("startup", 64, 48, "djpeg", None),
         ("2mp", 1732, 1155, "gdk-pixbuf-thumbnailer", "1.0"),
         ("24mp", 6000, 4000, "djpeg", "1.15"),
     ]

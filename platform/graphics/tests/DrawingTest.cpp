@@ -217,6 +217,29 @@ TEST(DrawImage, HugeImageShrinksToItsAverageColours) {
     }
 }
 
+// Shrinking one axis and growing the other: the shrunk axis is averaged pixel for pixel, the
+// grown one interpolated. The same when the context mirrors the drawing.
+TEST(DrawImage, ShrinksOneAxisWhileGrowingTheOther) {
+    // 300 x 2, red left of column 150 and blue from it: the edge falls between device pixels 49
+    // and 50 of a 100-pixel-wide drawing.
+    const Image halves = rgbImage(300, 2, [](std::size_t x, std::size_t) { return x < 150 ? RGB{255, 0, 0} : RGB{0, 0, 255}; });
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "upright");
+        Bitmap bitmap(100, 50);
+        CGContextSetInterpolationQuality(bitmap.get(), kCGInterpolationMedium);
+        if (mirrored) {
+            CGContextScaleCTM(bitmap.get(), -1, 1);
+        }
+        CGContextDrawImage(bitmap.get(), CGRectMake(mirrored ? -100 : 0, 0, 100, 50), halves.get());
+        for (std::size_t y = 0; y < 50; ++y) {
+            for (std::size_t x = 0; x < 100; ++x) {
+                const bool red = (x < 50) != mirrored;
+                ASSERT_EQ(bitmap.at(x, y), red ? kRed : kBlue) << x << "," << y;
+            }
+        }
+    }
+}
+
 // Partly outside the bitmap, only the visible part is read; it must still land where the
 // whole image would put it. 1200x400 quadrants, drawn at a quarter width and half height
 // from (-100, -50): the quadrant corners meet at (50, 50) from the top left.

@@ -127,6 +127,12 @@ TEST_F(NSExtensionMainTest, RefusesMalformedArguments) {
         {"-s", "12", "in.doc", output, "extra"},
         {"-s", "12", "-q", "3", "in.doc", output},
         {"-s", "12", "in.doc", "-x", "2", output},
+        {"-s", "12", "--pixel-budget", "0", "in.doc", output},
+        {"-s", "12", "--pixel-budget", "512K", "in.doc", output},  // below the 1M the budget can reach
+        {"-s", "12", "--pixel-budget", "2T", "in.doc", output},
+        {"-s", "12", "--pixel-budget", "-1G", "in.doc", output},
+        {"-s", "12", "--pixel-budget", "99999999999999G", "in.doc", output},
+        {"-s", "12", "in.doc", output, "--pixel-budget"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));

@@ -1,5 +1,6 @@
 # cmake -DBUILD=<build dir> -DWORK=<scratch dir> -DSAMPLE=<document> -DBINDIR=.. -DDATADIR=.. -DLIBDIR=..
 #       -P InstallEntries.cmake
+cmake_minimum_required(VERSION 3.25)
 # Installs the build under a scratch prefix, and staged under DESTDIR for another prefix as a
 # package is, and checks that the desktop entries name the programs where they landed.
 file(REMOVE_RECURSE ${WORK})
