@@ -410,7 +410,7 @@ void resampleArea(const ImagePixels& image, const AreaAxis& columns, const AreaA
                   std::size_t outStride) {
     std::uint64_t heaviestRow = 0;
     for (std::size_t r = 0; r < rows.cells(); ++r) {
-        heaviestRow = std::max<std::uint64_t>(heaviestRow, rows.total[r]);
+        heaviestRow = std::max(heaviestRow, rows.total[r]);
     }
     if (heaviestRow * 255 <= std::numeric_limits<std::uint32_t>::max()) {
         resampleRows<L, std::uint32_t>(image, columns, rows, out, outStride);
@@ -443,14 +443,14 @@ AreaAxis areaAxis(double scale, double offset, std::size_t imageSide, long long 
         const std::int64_t highUnits = units(high);
         std::size_t first = std::min(static_cast<std::size_t>(lowUnits / kWholePixel), imageSide - 1);
         const std::size_t offsetHere = axis.weights.size();
-        std::uint32_t total = 0;
+        std::uint64_t total = 0;
         if (highUnits > lowUnits) {
             const std::size_t last = static_cast<std::size_t>((highUnits + kWholePixel - 1) / kWholePixel);
             for (std::size_t k = first; k < last; ++k) {
                 const std::int64_t from = std::max<std::int64_t>(lowUnits, static_cast<std::int64_t>(k) * kWholePixel);
                 const std::int64_t to = std::min<std::int64_t>(highUnits, static_cast<std::int64_t>(k + 1) * kWholePixel);
                 axis.weights.push_back(static_cast<std::uint16_t>(to - from));
-                total += static_cast<std::uint32_t>(to - from);
+                total += static_cast<std::uint64_t>(to - from);
             }
         } else {
             // A sliver of the image too thin to weigh: its nearest pixel stands for it.

@@ -75,7 +75,7 @@ struct AreaAxis {
     std::vector<std::size_t> first;
     std::vector<std::size_t> count;
     std::vector<std::size_t> offset;
-    std::vector<std::uint32_t> total;
+    std::vector<std::uint64_t> total;
     std::vector<double> coverage;
     std::vector<std::uint16_t> weights;
 
