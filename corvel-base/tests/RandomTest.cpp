@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -325,6 +326,31 @@ TEST_F(RandomThreads, CompositeDrawsStayWhole) {
     };
     Random forSphere(101u, true);
     EXPECT_EQ(drawnTogether(forSphere, sphere), drawnAlone(101u, sphere));
+}
+
+TEST_F(RandomThreads, ResetWhileOthersDraw) {
+    // A reset lands between two whole draws: every draw still comes out of some sequence.
+    Random shared(5u, true);
+    std::atomic<bool> stop{false};
+    std::thread resetter([&] {
+        for (std::uint32_t seed = 0; !stop; ++seed) {
+            shared.reset(seed % 7, true);
+            std::this_thread::yield();
+        }
+    });
+    int outside = 0;
+    for (int i = 0; i < DRAWS; ++i) {
+        const float x = shared.uniform(-1.0f, 1.0f);
+        outside += x < -1.0f || x > 1.0f;
+        float a;
+        float b;
+        float c;
+        shared.sphere(a, b, c);
+        outside += std::fabs(a * a + b * b + c * c - 1.0f) > 2e-6f;
+    }
+    stop = true;
+    resetter.join();
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(RandomThreads, CommonFromSeveralThreads) {
