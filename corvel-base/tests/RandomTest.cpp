@@ -118,6 +118,11 @@ TEST(RandomInteger, EdgesOfTheOutputRange) {
         {INT_MIN, INT_MIN + 1, 0u, INT_MIN},
         {0, INT_MAX, 0xFFFFFFFFu, INT_MAX},
         {INT_MIN, 0, 0xFFFFFFFFu, 0},
+        // An empty range gives high.
+        {5, 3, 0u, 3},
+        {5, 3, 0xFFFFFFFFu, 3},
+        {INT_MAX, INT_MIN, 0u, INT_MIN},
+        {INT_MAX, INT_MIN, 0xFFFFFFFFu, INT_MIN},
     };
     for (const Case& c : cases) {
         ScriptedRandom random({c.bits});
