@@ -1,8 +1,10 @@
 // Several threads at once on what the library promises to share: the file layer and the
 // data-file search on the same archives while their listings expire, threads made, run and
 // destroyed from several threads, the allocator with blocks freed by another thread than the
-// one that took them, and the first use of the process-wide objects. Every answer must stay right; the ThreadSanitizer build checks
+// one that took them, the first use of the process-wide objects, and dynamic values whose
+// records many threads share. Every answer must stay right; the ThreadSanitizer build checks
 // that nothing races on the way.
+#include "CVB/Any.h"
 #include "CVB/Array.h"
 #include "CVB/FileSystem.h"
 #include "CVB/GMutex.h"
@@ -31,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+using CVB::Any;
 using CVB::FileSystem;
 using CVB::GThread;
 using CVB::Log;
@@ -272,6 +275,50 @@ TEST(AllocatorConcurrent, BlocksTakenOnOneThreadAndFreedOnAnother) {
         drain(t);
     }
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(AnyConcurrent, SharedRecordsReadCopiedChangedAndReleasedOnManyThreads) {
+    // Read from a file, so that every value also shares its input's name.
+    testsupport::ScratchFolder scratch("cvbany");
+    const std::string path = scratch.at("scene.any");
+    testsupport::writeFile(path,
+                           "// the scene\nScene {\n  name = \"s\";\n  list = (1, 2, 3, \"four\");\n"
+                           "  sub = { a = [true, nil]; n = 5 };\n}\n");
+    constexpr int THREADS = 4;
+    constexpr int ROUNDS = 150;
+    auto original = std::make_unique<Any>(Any::fromFile(path));
+    const std::string expected = original->unparse();
+    // One value every thread reads, and one copy per thread: the copies' records are shared
+    // by all, and the last of them is released on whichever thread finishes last.
+    const Any readByAll = *original;
+    std::vector<Any> own(THREADS, *original);
+    original.reset();
+
+    std::atomic<int> wrong{0};
+    onThreads(THREADS, [&](int t) {
+        const auto check = [&](bool ok) { wrong += ok ? 0 : 1; };
+        Any mine = std::move(own[t]);
+        for (int i = 0; i < ROUNDS; ++i) {
+            const Any& both = i % 2 == 0 ? readByAll : static_cast<const Any&>(mine);
+            check(both.name() == "Scene" && both["list"][3].string() == "four" && both["sub"]["n"].number() == 5);
+            check(both["list"][1].source().filename == path && both["list"][1].source().line == 4);
+            if (i % 10 == 0) {
+                check(both.unparse() == expected);
+            }
+
+            Any copy = both;
+            Any sub = both["sub"];
+            Any list = both["list"];
+            copy["name"] = t;
+            sub["n"] = i;
+            list.append(i);
+            check(int(copy["name"]) == t && int(sub["n"]) == i && list.size() == 5);
+            // The changes stayed with the copies.
+            check(both["name"].string() == "s" && both["sub"]["n"].number() == 5 && both["list"].size() == 4);
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(readByAll.unparse(), expected);
 }
 
 TEST(SingletonsConcurrent, FirstUseFromSeveralThreadsMakesOneOfEach) {
