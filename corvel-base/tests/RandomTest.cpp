@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +118,11 @@ TEST(RandomInteger, EdgesOfTheOutputRange) {
         {INT_MIN, INT_MIN + 1, 0u, INT_MIN},
         {0, INT_MAX, 0xFFFFFFFFu, INT_MAX},
         {INT_MIN, 0, 0xFFFFFFFFu, 0},
+        // An empty range gives high.
+        {5, 3, 0u, 3},
+        {5, 3, 0xFFFFFFFFu, 3},
+        {INT_MAX, INT_MIN, 0u, INT_MIN},
+        {INT_MAX, INT_MIN, 0xFFFFFFFFu, INT_MIN},
     };
     for (const Case& c : cases) {
         ScriptedRandom random({c.bits});
@@ -325,6 +331,31 @@ TEST_F(RandomThreads, CompositeDrawsStayWhole) {
     };
     Random forSphere(101u, true);
     EXPECT_EQ(drawnTogether(forSphere, sphere), drawnAlone(101u, sphere));
+}
+
+TEST_F(RandomThreads, ResetWhileOthersDraw) {
+    // A reset lands between two whole draws: every draw still comes out of some sequence.
+    Random shared(5u, true);
+    std::atomic<bool> stop{false};
+    std::thread resetter([&] {
+        for (std::uint32_t seed = 0; !stop; ++seed) {
+            shared.reset(seed % 7, true);
+            std::this_thread::yield();
+        }
+    });
+    int outside = 0;
+    for (int i = 0; i < DRAWS; ++i) {
+        const float x = shared.uniform(-1.0f, 1.0f);
+        outside += x < -1.0f || x > 1.0f;
+        float a;
+        float b;
+        float c;
+        shared.sphere(a, b, c);
+        outside += std::fabs(a * a + b * b + c * c - 1.0f) > 2e-6f;
+    }
+    stop = true;
+    resetter.join();
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(RandomThreads, CommonFromSeveralThreads) {

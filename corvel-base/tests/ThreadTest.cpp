@@ -219,6 +219,9 @@ TEST(GThread, TerminateLetsTheThreadRunOnWithoutStoppingTheProcess) {
 }
 
 TEST(GThread, DestroyingARunningThreadRaisesTheFailureCheck) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the misuse under test is a race, which ThreadSanitizer rightly reports";
+#endif
     const auto child = runInChild("", [] {
         const testsupport::FailureRecorder failures;
         {

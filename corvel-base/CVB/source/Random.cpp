@@ -54,7 +54,7 @@ void Random::reset(std::uint32_t seed, bool threadsafe) {
         state[i] = 1812433253u * (state[i - 1] ^ (state[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
     }
     index = N;
-    this->threadsafe = threadsafe;
+    this->threadsafe.store(threadsafe, std::memory_order_relaxed);
 }
 
 void Random::generate() {

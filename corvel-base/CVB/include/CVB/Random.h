@@ -9,6 +9,7 @@
 
 #include "CVB/GMutex.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace CVB {
@@ -62,7 +63,8 @@ protected:
     // draw may be built on other draws.
     class DrawLock {
     public:
-        explicit DrawLock(Random& random) : m_mutex(random.threadsafe ? &random.mutex : nullptr) {
+        explicit DrawLock(Random& random)
+            : m_mutex(random.threadsafe.load(std::memory_order_relaxed) ? &random.mutex : nullptr) {
             if (m_mutex) {
                 m_mutex->lock();
             }
@@ -84,7 +86,8 @@ protected:
     std::uint32_t* state = nullptr;
     // The next word to use; N means that the state is regenerated before the next draw.
     int index = 0;
-    bool threadsafe = false;
+    // Atomic because a draw reads it before it holds the lock, while reset may change it.
+    std::atomic<bool> threadsafe{false};
 };
 
 }  // namespace CVB
