@@ -217,6 +217,20 @@ TEST(TextOutput, WordWrap) {
              t.printf(" dd ee");
          },
          "k \"aaaa bbbb cccc\"\ndd ee"},
+        {"an escaped quote does not end the string for the wrap", columns(12),
+         [](TextOutput& t) {
+             t.writeString("a\"b");
+             t.writeSymbol(",");
+             t.writeString("cc dd ee ff");
+             t.printf(" gg");
+         },
+         "\"a\\\"b\", \"cc dd ee ff\"\ngg"},
+        {"nor do escaped quotes in JSON strings", columns(10),
+         [](TextOutput& t) {
+             t.writeJSONString("\"");
+             t.printf(" \"x y\" z");
+         },
+         "\"\\\"\"\n\"x y\" z"},
         {"writeString wraps with wrapInsideQuotes", insideQuotes,
          [](TextOutput& t) { t.writeString("aaaa bbbb"); }, "\"aaaa\nbbbb\""},
         {"a quote moved by WRAP_ANYWHERE keeps the quote state", columns(8, Settings::WRAP_ANYWHERE),

@@ -100,6 +100,8 @@ private:
     // Newline conversion and word wrap over formatted text.
     void appendText(const char* text, std::size_t n);
     void wrapAndAppend(const char* text, std::size_t n);
+    // Whether the character at j of the text is escaped by an odd run of backslashes before it.
+    bool escaped(std::int64_t j) const;
     // Breaks the line after text[i] was appended; returns the index of the last character used.
     std::size_t wrap(const char* text, std::size_t n, std::size_t i);
     // The indentation step for one character, and for a run of characters without a line
