@@ -231,6 +231,13 @@ TEST(TextOutput, WordWrap) {
              t.printf(" \"x y\" z");
          },
          "\"\\\"\"\n\"x y\" z"},
+        {"verbatim text is not wrapped and its quotes need not pair", columns(8),
+         [](TextOutput& t) {
+             t.pushIndent();
+             t.writeVerbatim("/* \"a b c d */\nx");
+             t.printf(" \"e f\" g");
+         },
+         "    /* \"a b c d */\n    x\n    \"e f\"\n    g"},
         {"writeString wraps with wrapInsideQuotes", insideQuotes,
          [](TextOutput& t) { t.writeString("aaaa bbbb"); }, "\"aaaa\nbbbb\""},
         {"a quote moved by WRAP_ANYWHERE keeps the quote state", columns(8, Settings::WRAP_ANYWHERE),

@@ -218,6 +218,21 @@ void TextOutput::appendQuoted() {
     m_insideQuotes = inside;
 }
 
+void TextOutput::writeVerbatim(const std::string& text) {
+    const bool inside = m_insideQuotes;
+    const Settings::WordWrapMode mode = m_settings.wrapMode;
+    m_settings.wrapMode = Settings::NO_WRAP;
+    try {
+        appendText(text.data(), text.size());
+    } catch (...) {
+        m_settings.wrapMode = mode;
+        m_insideQuotes = inside;
+        throw;
+    }
+    m_settings.wrapMode = mode;
+    m_insideQuotes = inside;
+}
+
 void TextOutput::writeNewline() {
     indentAppendLine(m_newline.data(), m_newline.size());
 }

@@ -77,6 +77,9 @@ public:
     // The text as a JSON string: in double quotes, with quote, backslash and every control
     // character escaped (those without a short escape as \u00XX); no space after.
     void writeJSONString(const std::string& s);
+    // Text that must come back as it is, such as a comment: newlines converted and lines
+    // indented, but never wrapped, and its quotes, which need not pair, leave the quote state alone.
+    void writeVerbatim(const std::string& text);
     // The newline string, indented like any other character when it starts a line.
     void writeNewline();
     void writeNewlines(int count);
