@@ -496,15 +496,15 @@ public:
         if (e != nullptr) {
             if (!e->includeLine.empty()) {
                 if (!m_json) {
-                    m_out.writeVerbatim(e->includeLine);
+                    m_out.writeVerbatim(e->includeLine.c_str());
                     return;
                 }
                 refuse("Could not coerce to JSON");
             }
             if (!e->comment.empty()) {
                 if (!m_json) {
-                    // Unwrapped, so that the comment reads back as it was.
-                    m_out.writeVerbatim("\n/* " + e->comment + " */\n");
+                    // Unwrapped, so that the comment reads back as it was; like "%s", up to a NUL.
+                    m_out.writeVerbatim("\n/* " + std::string(e->comment.c_str()) + " */\n");
                 } else {
                     refuse("Could not coerce to JSON");
                 }
