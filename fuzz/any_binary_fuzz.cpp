@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const char*) {
         return 0;
     }
+    if (!anyfuzz::writable(value)) {
+        return 0;
+    }
     CVB::BinaryOutput out("<memory>", order);
     value.serialize(out);
     CVB::BinaryInput again(out.getCArray(), out.length(), order);

@@ -217,6 +217,27 @@ TEST(TextOutput, WordWrap) {
              t.printf(" dd ee");
          },
          "k \"aaaa bbbb cccc\"\ndd ee"},
+        {"an escaped quote does not end the string for the wrap", columns(12),
+         [](TextOutput& t) {
+             t.writeString("a\"b");
+             t.writeSymbol(",");
+             t.writeString("cc dd ee ff");
+             t.printf(" gg");
+         },
+         "\"a\\\"b\", \"cc dd ee ff\"\ngg"},
+        {"nor do escaped quotes in JSON strings", columns(10),
+         [](TextOutput& t) {
+             t.writeJSONString("\"");
+             t.printf(" \"x y\" z");
+         },
+         "\"\\\"\"\n\"x y\" z"},
+        {"verbatim text is not wrapped and its quotes need not pair", columns(8),
+         [](TextOutput& t) {
+             t.pushIndent();
+             t.writeVerbatim("/* \"a b c d */\nx");
+             t.printf(" \"e f\" g");
+         },
+         "    /* \"a b c d */\n    x\n    \"e f\"\n    g"},
         {"writeString wraps with wrapInsideQuotes", insideQuotes,
          [](TextOutput& t) { t.writeString("aaaa bbbb"); }, "\"aaaa\nbbbb\""},
         {"a quote moved by WRAP_ANYWHERE keeps the quote state", columns(8, Settings::WRAP_ANYWHERE),

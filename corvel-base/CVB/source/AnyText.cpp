@@ -496,14 +496,15 @@ public:
         if (e != nullptr) {
             if (!e->includeLine.empty()) {
                 if (!m_json) {
-                    m_out.printf("%s", e->includeLine.c_str());
+                    m_out.writeVerbatim(e->includeLine.c_str());
                     return;
                 }
                 refuse("Could not coerce to JSON");
             }
             if (!e->comment.empty()) {
                 if (!m_json) {
-                    m_out.printf("\n/* %s */\n", e->comment.c_str());
+                    // Unwrapped, so that the comment reads back as it was; like "%s", up to a NUL.
+                    m_out.writeVerbatim("\n/* " + std::string(e->comment.c_str()) + " */\n");
                 } else {
                     refuse("Could not coerce to JSON");
                 }

@@ -206,12 +206,31 @@ void TextOutput::writeJSONString(const std::string& s) {
 }
 
 void TextOutput::appendQuoted() {
+    // A whole quoted string leaves the writer outside or inside quotes as it was; counting its
+    // characters would take an escaped quote for a delimiter.
+    const bool inside = m_insideQuotes;
     if (!m_settings.wrapInsideQuotes) {
         // Escaped, the string has no line feed: nothing to convert and, unwrapped, one line.
         indentAppendLine(m_token.data(), m_token.size());
-        return;
+    } else {
+        appendText(m_token.data(), m_token.size());
     }
-    appendText(m_token.data(), m_token.size());
+    m_insideQuotes = inside;
+}
+
+void TextOutput::writeVerbatim(const std::string& text) {
+    const bool inside = m_insideQuotes;
+    const Settings::WordWrapMode mode = m_settings.wrapMode;
+    m_settings.wrapMode = Settings::NO_WRAP;
+    try {
+        appendText(text.data(), text.size());
+    } catch (...) {
+        m_settings.wrapMode = mode;
+        m_insideQuotes = inside;
+        throw;
+    }
+    m_settings.wrapMode = mode;
+    m_insideQuotes = inside;
 }
 
 void TextOutput::writeNewline() {
@@ -284,6 +303,14 @@ void TextOutput::wrapAndAppend(const char* text, std::size_t n) {
     }
 }
 
+bool TextOutput::escaped(std::int64_t j) const {
+    std::int64_t backslashes = 0;
+    while (j - 1 - backslashes >= 0 && m_data[static_cast<std::uint64_t>(j - 1 - backslashes)] == '\\') {
+        ++backslashes;
+    }
+    return (backslashes & 1) != 0;
+}
+
 std::size_t TextOutput::wrap(const char* text, std::size_t n, std::size_t i) {
     const std::int64_t lookBack = static_cast<std::int64_t>(m_column) - m_indentSpaces;
     const std::int64_t size = static_cast<std::int64_t>(m_data.size());
@@ -299,7 +326,7 @@ std::size_t TextOutput::wrap(const char* text, std::size_t n, std::size_t i) {
             space = j;
             break;
         }
-        if (c == '"' && !anySpace) {
+        if (c == '"' && !anySpace && !escaped(j)) {
             outside = !outside;
         }
     }

@@ -77,6 +77,9 @@ public:
     // The text as a JSON string: in double quotes, with quote, backslash and every control
     // character escaped (those without a short escape as \u00XX); no space after.
     void writeJSONString(const std::string& s);
+    // Text that must come back as it is, such as a comment: newlines converted and lines
+    // indented, but never wrapped, and its quotes, which need not pair, leave the quote state alone.
+    void writeVerbatim(const std::string& text);
     // The newline string, indented like any other character when it starts a line.
     void writeNewline();
     void writeNewlines(int count);
@@ -100,6 +103,8 @@ private:
     // Newline conversion and word wrap over formatted text.
     void appendText(const char* text, std::size_t n);
     void wrapAndAppend(const char* text, std::size_t n);
+    // Whether the character at j of the text is escaped by an odd run of backslashes before it.
+    bool escaped(std::int64_t j) const;
     // Breaks the line after text[i] was appended; returns the index of the last character used.
     std::size_t wrap(const char* text, std::size_t n, std::size_t i);
     // The indentation step for one character, and for a run of characters without a line
