@@ -97,8 +97,9 @@ void listArchive(const std::string& archive, const std::string& innerPath, Array
                  bool includePath) {
     Set<std::string> found;
     {
-        ZipArchive zip(archive);
-        if (zip.handle == nullptr) {
+        ArchiveLock lock(FileSystem::mutex);
+        const ArchiveRef zip = ArchiveCache::open(archive);
+        if (!zip) {
             return;
         }
         forEachMemberName(zip, [&](const std::string& member) {
