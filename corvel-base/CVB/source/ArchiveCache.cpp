@@ -78,6 +78,23 @@ constinit std::uint64_t s_openings = 0;
 struct Cache {
     std::vector<Slot>& slots = *new std::vector<Slot>;
     std::uint64_t clock = 0;
+    // Open sessions, and the archives checked (by the name asked for) since the first began.
+    int sessions = 0;
+    std::vector<std::pair<std::string, ArchiveRef>> checked;
+
+    ArchiveRef checkedAs(const std::string& path) const {
+        for (const auto& entry : checked) {
+            if (entry.first == path) {
+                return entry.second;
+            }
+        }
+        return nullptr;
+    }
+    void remember(const std::string& path, const ArchiveRef& archive) {
+        if (sessions > 0) {
+            checked.emplace_back(path, archive);
+        }
+    }
 
     ~Cache() {
         // A thread still inside the file layer at exit keeps the slots (the end of the
@@ -144,6 +161,9 @@ ArchiveRef open(const std::string& path) {
         return openFresh(path);
     }
     Cache& c = cache();
+    if (ArchiveRef known = c.checkedAs(path)) {
+        return known;
+    }
     struct stat st {};
     const bool present = ::stat(path.c_str(), &st) == 0;
     const FileStamp now = present ? FileStamp::of(st) : FileStamp();
@@ -166,6 +186,9 @@ ArchiveRef open(const std::string& path) {
         }
     }
     if (found || !present) {
+        if (found) {
+            c.remember(path, found);
+        }
         return found;
     }
     ArchiveRef fresh = openFresh(path);
@@ -182,6 +205,7 @@ ArchiveRef open(const std::string& path) {
         c.slots.erase(c.slots.begin() + static_cast<std::ptrdiff_t>(oldest));
     }
     c.slots.push_back(Slot{fresh, path, ++c.clock});
+    c.remember(path, fresh);
     return fresh;
 }
 
@@ -191,6 +215,9 @@ std::optional<bool> knownSignature(const std::string& path) {
     }
     Cache& c = cache();
     struct stat st {};
+    if (const ArchiveRef known = c.checkedAs(path)) {
+        return known->startsWithSignature();
+    }
     if (c.slots.empty()) {
         return std::nullopt;
     }
@@ -202,6 +229,7 @@ std::optional<bool> knownSignature(const std::string& path) {
     const FileStamp now = FileStamp::of(st);
     for (const Slot& slot : c.slots) {
         if (slot.archive->stamp() == now && slot.archive->settled()) {
+            c.remember(path, slot.archive);
             return slot.archive->startsWithSignature();
         }
     }
@@ -211,6 +239,7 @@ std::optional<bool> knownSignature(const std::string& path) {
 void closeAll() {
     if (!s_cacheGone) {
         cache().slots.clear();
+        cache().checked.clear();
     }
 }
 
@@ -219,5 +248,22 @@ int openCount() {
 }
 
 }  // namespace ArchiveCache
+
+ArchiveSession::ArchiveSession() {
+    FileSystem::mutex.lock();
+    if (!ArchiveCache::s_cacheGone) {
+        ++ArchiveCache::cache().sessions;
+    }
+}
+
+ArchiveSession::~ArchiveSession() {
+    if (!ArchiveCache::s_cacheGone) {
+        ArchiveCache::Cache& c = ArchiveCache::cache();
+        if (--c.sessions == 0) {
+            c.checked.clear();
+        }
+    }
+    FileSystem::mutex.unlock();
+}
 
 }  // namespace CVB

@@ -83,4 +83,16 @@ int openCount();
 
 }  // namespace ArchiveCache
 
+// One question about a file (read it, size it), asked in several steps that each consult the
+// cache: while a session lives, an archive checked against the disk once is not checked
+// again, so the steps see one version of it and the question costs one stat, not one per
+// step. Holds FileSystem::mutex for its life; sessions nest.
+class ArchiveSession {
+public:
+    ArchiveSession();
+    ~ArchiveSession();
+    ArchiveSession(const ArchiveSession&) = delete;
+    ArchiveSession& operator=(const ArchiveSession&) = delete;
+};
+
 }  // namespace CVB

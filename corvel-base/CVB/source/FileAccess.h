@@ -121,12 +121,12 @@ inline std::int64_t diskOrMemberSize(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0) {
         return static_cast<std::int64_t>(st.st_size);
     }
+    ArchiveSession session;
     std::string archive;
     std::string member;
     if (!zipfileExists(path, archive, member)) {
         return -1;
     }
-    ArchiveLock lock(FileSystem::mutex);
     const ArchiveRef zip = ArchiveCache::open(archive);
     return memberSize(zip, zip ? zip->locateIgnoringCase(member) : -1);
 }

@@ -48,7 +48,11 @@ bool endsWithSeparator(const std::string& name) {
 
 // The cache key of a directory: absolute, '/' only, no trailing separator (except the root).
 std::string cacheKey(const std::string& name) {
-    return FilePath::removeTrailingSlash(FilePath::canonicalize(FileSystem::resolve(name, FileSystem::currentDirectory())));
+    // Only a relative name needs the working directory, which costs a system call to ask for.
+    const std::string expanded = FilePath::expandEnvironmentVariables(name);
+    const bool absolute = !expanded.empty() && isSeparator(expanded[0]);
+    return FilePath::removeTrailingSlash(
+        FilePath::canonicalize(FileSystem::resolve(name, absolute ? std::string() : FileSystem::currentDirectory())));
 }
 
 

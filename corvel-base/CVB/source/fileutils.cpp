@@ -176,13 +176,17 @@ void getFilesOrDirs(const std::string& pattern, Array<std::string>& names, bool 
 }  // namespace
 
 std::string readWholeFile(const std::string& filename) {
-    if (!FileSystem::exists(filename, false, false)) {
-        throw filename + " not found";
-    }
-    FileSystem::markFileUsed(filename);
-    std::string archive;
-    if (FileSystem::inZipfile(filename, archive)) {
-        return readMember(filename, archive);
+    {
+        // A member is found and read from one version of its archive, checked once.
+        ArchiveSession session;
+        if (!FileSystem::exists(filename, false, false)) {
+            throw filename + " not found";
+        }
+        FileSystem::markFileUsed(filename);
+        std::string archive;
+        if (FileSystem::inZipfile(filename, archive)) {
+            return readMember(filename, archive);
+        }
     }
     return readDiskFile(filename);
 }
