@@ -227,8 +227,9 @@ std::optional<bool> knownSignature(const std::string& path) {
         return std::nullopt;
     }
     const FileStamp now = FileStamp::of(st);
-    for (const Slot& slot : c.slots) {
+    for (Slot& slot : c.slots) {
         if (slot.archive->stamp() == now && slot.archive->settled()) {
+            slot.lastUse = ++c.clock;
             c.remember(path, slot.archive);
             return slot.archive->startsWithSignature();
         }
