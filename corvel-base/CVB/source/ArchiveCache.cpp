@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace CVB {
@@ -68,15 +69,9 @@ struct Slot {
     std::uint64_t lastUse = 0;
 };
 
-// Set at exit once the cache is gone; later callers get archives that nobody keeps.
-constinit bool s_cacheGone = false;
-// Numbers the openings of the process; under FileSystem::mutex.
-constinit std::uint64_t s_openings = 0;
-
-// Touched only under FileSystem::mutex. Created on first use, after the mutex, so it is
-// destroyed before the mutex at exit.
+// Touched only under FileSystem::mutex.
 struct Cache {
-    std::vector<Slot>& slots = *new std::vector<Slot>;
+    std::vector<Slot> slots;
     std::uint64_t clock = 0;
     // Open sessions, and the archives checked (by the name asked for) since the first began.
     int sessions = 0;
@@ -95,21 +90,33 @@ struct Cache {
             checked.emplace_back(path, archive);
         }
     }
+};
 
-    ~Cache() {
-        // A thread still inside the file layer at exit keeps the slots (the end of the
-        // process closes their descriptors); exit never waits for it.
+// All under FileSystem::mutex. The cache is made on first use; at exit it is closed and
+// s_cacheGone set, after which callers get archives that nobody keeps.
+constinit Cache* s_cache = nullptr;
+constinit bool s_cacheGone = false;
+constinit std::uint64_t s_openings = 0;
+
+// Made on first use, after the mutex, so it runs at exit before the mutex is gone. A thread
+// still inside the file layer then keeps the cache (the end of the process closes its
+// descriptors): exit never waits for it.
+struct CloseAtExit {
+    ~CloseAtExit() {
         if (FileSystem::mutex.tryLock()) {
+            delete std::exchange(s_cache, nullptr);
             s_cacheGone = true;
-            delete &slots;
             FileSystem::mutex.unlock();
         }
     }
 };
 
 Cache& cache() {
-    static Cache shared;
-    return shared;
+    if (s_cache == nullptr) {
+        static CloseAtExit closer;
+        s_cache = new Cache;
+    }
+    return *s_cache;
 }
 
 bool sameFile(const FileStamp& a, const FileStamp& b) {
@@ -238,6 +245,7 @@ std::optional<bool> knownSignature(const std::string& path) {
 }
 
 void closeAll() {
+    std::lock_guard<GMutex> lock(FileSystem::mutex);
     if (!s_cacheGone) {
         cache().slots.clear();
         cache().checked.clear();
@@ -245,6 +253,7 @@ void closeAll() {
 }
 
 int openCount() {
+    std::lock_guard<GMutex> lock(FileSystem::mutex);
     return s_cacheGone ? 0 : static_cast<int>(cache().slots.size());
 }
 

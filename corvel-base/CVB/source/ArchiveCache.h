@@ -76,9 +76,9 @@ constexpr int CAPACITY = 8;
 ArchiveRef open(const std::string& path);
 // The signature test of a file that is, unchanged, an archive open here; nothing otherwise.
 std::optional<bool> knownSignature(const std::string& path);
-// Closes every archive no one holds and forgets the rest.
+// Closes every archive no one holds and forgets the rest (takes the mutex itself).
 void closeAll();
-// How many archives are open in the cache.
+// How many archives are open in the cache (takes the mutex itself).
 int openCount();
 
 }  // namespace ArchiveCache

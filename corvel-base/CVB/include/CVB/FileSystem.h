@@ -87,7 +87,8 @@ public:
     static FileSystem& instance();
     // Creates the instance if there is none.
     static void init();
-    // Destroys the instance and its cache; the next call creates a new one.
+    // Destroys the instance and its cache, and closes the archives kept open; the next call
+    // creates a new instance.
     static void cleanup();
 
     // Whether the name exists on the disk or inside an archive; '*' and '?' match in the last component.
