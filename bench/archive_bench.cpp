@@ -1,7 +1,8 @@
 // Reading every member of an archive: readWholeFile of each member's name against libzip
 // reading each member through one open archive (zip_fopen_index + zip_fread). One sweep is
 // one iteration, and both sides start it cold: ours after FileSystem::cleanup (so it opens,
-// checks and lists the archive again), the peer with its own zip_open. Two archives: a
+// checks every member's header and lists the archive again), the peer with its own zip_open
+// (no check); a warm variant of ours keeps the archive open across sweeps. Two archives: a
 // generated one of 10,000 text members, and a real one nobody here wrote (a Python wheel
 // shipped by the system), skipped when it is not on the machine.
 #include "CVB/FileSystem.h"
@@ -128,7 +129,7 @@ bool sameAnswers(const std::string& archive) {
     return read && same;
 }
 
-void sweepOurs(benchmark::State& state, const std::string& archive) {
+void sweepOurs(benchmark::State& state, const std::string& archive, bool cold) {
     if (!std::filesystem::exists(archive)) {
         state.SkipWithError("archive not on this machine");
         return;
@@ -142,7 +143,9 @@ void sweepOurs(benchmark::State& state, const std::string& archive) {
         names.push_back(archive + "/" + member);
     }
     for (auto _ : state) {
-        CVB::FileSystem::cleanup();
+        if (cold) {
+            CVB::FileSystem::cleanup();
+        }
         std::size_t bytes = 0;
         for (const std::string& name : names) {
             bytes += CVB::readWholeFile(name).size();
@@ -169,9 +172,15 @@ void sweepPeer(benchmark::State& state, const std::string& archive) {
 }
 
 void BM_Generated_Ours(benchmark::State& state) {
-    sweepOurs(state, generatedArchive());
+    sweepOurs(state, generatedArchive(), true);
 }
 BENCHMARK(BM_Generated_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The archive stays open and listed from one sweep to the next, as in a running program.
+void BM_Generated_OursWarm(benchmark::State& state) {
+    sweepOurs(state, generatedArchive(), false);
+}
+BENCHMARK(BM_Generated_OursWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Generated_Peer(benchmark::State& state) {
     sweepPeer(state, generatedArchive());
@@ -179,7 +188,7 @@ void BM_Generated_Peer(benchmark::State& state) {
 BENCHMARK(BM_Generated_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Wheel_Ours(benchmark::State& state) {
-    sweepOurs(state, kRealArchive);
+    sweepOurs(state, kRealArchive, true);
 }
 BENCHMARK(BM_Wheel_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -193,5 +202,6 @@ BENCHMARK(BM_Wheel_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
                                 {{"BM_Generated_Ours/real_time", "BM_Generated_Peer/real_time", "<= 2"},
+                                 {"BM_Generated_OursWarm/real_time", "BM_Generated_Peer/real_time", "(kept open)"},
                                  {"BM_Wheel_Ours/real_time", "BM_Wheel_Peer/real_time", "<= 2"}});
 }

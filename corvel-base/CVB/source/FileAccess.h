@@ -92,12 +92,12 @@ void forEachMemberName(const ArchiveRef& zip, Visit visit) {
     if (!zip) {
         return;
     }
+    // The name zip_stat_index would give, without the conversion of the member's time that
+    // it makes (which asks the time zone, a system call per member).
     const zip_int64_t count = zip_get_num_entries(zip->handle(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip->handle(), static_cast<zip_uint64_t>(i), 0, &st) == 0 && st.name != nullptr) {
-            visit(std::string(st.name));
+        if (const char* name = zip_get_name(zip->handle(), static_cast<zip_uint64_t>(i), 0)) {
+            visit(std::string(name));
         }
     }
 }
