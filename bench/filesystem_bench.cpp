@@ -1,6 +1,7 @@
 // FileSystem against libzip used directly on one archive of 10,000 members: a cached existence
 // test against opening the archive and locating the name, and a fresh listing of the archive
-// against libzip's own enumeration of its names.
+// against libzip's own enumeration of its names (the listing is made again each time, from the
+// archive the file layer keeps open; the peer opens it each time).
 #include "CVB/FileSystem.h"
 #include "ratio.h"
 #include "scratch.h"

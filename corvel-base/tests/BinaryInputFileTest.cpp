@@ -6,6 +6,7 @@
 #include "CVB/BinaryOutput.h"
 #include "CVB/FileSystem.h"
 #include "BinaryInputWindow.h"
+#include "ArchiveCache.h"
 #include "FileTestSupport.h"
 #include "TestSupport/Thrown.h"
 
@@ -96,6 +97,9 @@ TEST_F(BinaryInputFileTest, UnreadableSourcesRaiseTheirErrors) {
     makeZip(at("pack.zip"), {cvbtest::file("Dir/File.bin", "xyz")});
     EXPECT_EQ(thrownText([&] { BinaryInput in(at("pack.zip/dir/none.bin"), ENDIAN_LITTLE); }),
               "\"dir/none.bin\" inside \"" + at("pack.zip") + "\" could not be opened.");
+    // The archive stays open for the next member until the file layer is cleaned up.
+    EXPECT_LE(cvbtest::openDescriptors(), descriptors + CVB::ArchiveCache::CAPACITY);
+    CVB::FileSystem::cleanup();
     EXPECT_EQ(cvbtest::openDescriptors(), descriptors);
 }
 

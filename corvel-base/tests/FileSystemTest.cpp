@@ -1,5 +1,6 @@
 #include "CVB/FileSystem.h"
 
+#include "ArchiveCache.h"
 #include "FileTestSupport.h"
 #include "TestSupport/FailureHook.h"
 
@@ -279,6 +280,7 @@ TEST_F(FileSystemTest, ArchiveQueriesCloseWhatTheyOpen) {
     makeZip(archive, {file("docs/a.txt", "alpha")});
     writeFile(at("broken.dkb"), std::string("PK\x03\x04", 4) + "not a real archive");
 
+    // Archives stay open for reuse, never more than the cache holds, and cleanup closes them.
     const int before = openDescriptors();
     for (int i = 0; i < 300; ++i) {
         ASSERT_TRUE(CVB::zipfileExists(archive + "/docs/a.txt"));
@@ -286,8 +288,10 @@ TEST_F(FileSystemTest, ArchiveQueriesCloseWhatTheyOpen) {
         ASSERT_FALSE(CVB::zipfileExists(at("broken.dkb/a.txt")));
         ASSERT_EQ(FileSystem::size(at("broken.dkb/a.txt")), -1);
         ASSERT_FALSE(FileSystem::exists(at("broken.dkb/a.txt"), false));
+        ASSERT_LE(openDescriptors(), before + CVB::ArchiveCache::CAPACITY);
     }
-    EXPECT_LE(openDescriptors(), before);
+    FileSystem::cleanup();
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(FileSystemTest, ArchivesAreRecognisedByTheirFirstFourBytes) {

@@ -18,12 +18,14 @@ BinaryInput::BinaryInput(const std::string& filename, CVBEndian fileEndian, bool
     std::string archive;
     bool inArchive;
     {
-        std::lock_guard<GMutex> lock(FileSystem::mutex);
+        // A member is found and read from one version of its archive, checked once.
+        ArchiveSession session;
         inArchive = FileSystem::inZipfile(m_filename, archive);
+        if (inArchive) {
+            openArchiveMember(archive);
+        }
     }
-    if (inArchive) {
-        openArchiveMember(archive);
-    } else {
+    if (!inArchive) {
         openPlainFile(compressed);
     }
     if (compressed) {

@@ -1,6 +1,7 @@
 // The data-file search of System: short data-file names resolved against the working
 // directory, the application data directory with its archive and resource forms, $CORVDATA
 // and their conventional sub-folders, with a cache of names already found.
+#include "ArchiveCache.h"
 #include "CVB/FileNotFound.h"
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
@@ -178,6 +179,7 @@ void System::cleanup() {
     std::lock_guard<GMutex> lock(FileSystem::mutex);
     lastFound.clear();
     directoryArray.clear();
+    ArchiveCache::closeAll();
 }
 
 }  // namespace CVB

@@ -1,9 +1,10 @@
-// What the library's file readers and writers share: archives and members opened read-only
-// through libzip and closed on every path out, member names and their error texts, whole
+// What the library's file readers and writers share: archives taken from the cache of open
+// archives and members opened read-only through libzip, member names and their error texts, whole
 // members read into a caller's buffer, the parent folders of a file made before it is
 // written, and closing a file under the file system's lock. Internal to the library.
 #pragma once
 
+#include "ArchiveCache.h"
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 #include "CVB/stringutils.h"
@@ -24,6 +25,17 @@ namespace CVB {
 // Both '/' and '\\' separate the parts of a file name.
 inline bool isSeparator(char c) {
     return c == '/' || c == '\\';
+}
+
+// The text with the ASCII capitals made small and every other byte kept: the comparison of
+// names without regard to case that strcasecmp makes in the "C" locale.
+inline std::string asciiFolded(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
 }
 
 // The text in double quotes, as error messages name files.
@@ -71,47 +83,31 @@ inline std::string memberError(const std::string& member, const std::string& arc
     return quoted(member) + " inside " + quoted(archive) + " " + what;
 }
 
-struct ZipArchive {
-    zip_t* handle = nullptr;
-
-    // Opens with the consistency check; a failed open leaves handle null and nothing to close.
-    explicit ZipArchive(const std::string& path) {
-        int error = 0;
-        handle = zip_open(path.c_str(), ZIP_CHECKCONS, &error);
-    }
-    ~ZipArchive() {
-        // Nothing was changed, so closing writes nothing; discard frees what a failed close kept.
-        if (handle != nullptr && zip_close(handle) != 0) {
-            zip_discard(handle);
-        }
-    }
-    ZipArchive(const ZipArchive&) = delete;
-    ZipArchive& operator=(const ZipArchive&) = delete;
-};
+using ArchiveLock = std::lock_guard<GMutex>;
 
 // Calls visit(name) for the name of every member, in the archive's order; nothing when the
-// archive did not open.
+// archive did not open. The caller holds FileSystem::mutex.
 template <class Visit>
-void forEachMemberName(const ZipArchive& zip, Visit visit) {
-    if (zip.handle == nullptr) {
+void forEachMemberName(const ArchiveRef& zip, Visit visit) {
+    if (!zip) {
         return;
     }
-    const zip_int64_t count = zip_get_num_entries(zip.handle, 0);
+    // The name zip_stat_index would give, without the conversion of the member's time that
+    // it makes (which asks the time zone, a system call per member).
+    const zip_int64_t count = zip_get_num_entries(zip->handle(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip.handle, static_cast<zip_uint64_t>(i), 0, &st) == 0 && st.name != nullptr) {
-            visit(std::string(st.name));
+        if (const char* name = zip_get_name(zip->handle(), static_cast<zip_uint64_t>(i), 0)) {
+            visit(std::string(name));
         }
     }
 }
 
-// Uncompressed size of the member (name compared ignoring case); -1 when the archive did not
-// open or has no such member.
-inline std::int64_t memberSize(const ZipArchive& zip, const std::string& member) {
+// Uncompressed size of the member at index (as located ignoring case); -1 when there is no
+// such member. The caller holds FileSystem::mutex.
+inline std::int64_t memberSize(const ArchiveRef& zip, zip_int64_t index) {
     zip_stat_t info;
     zip_stat_init(&info);
-    if (zip.handle == nullptr || zip_stat(zip.handle, member.c_str(), ZIP_FL_NOCASE, &info) != 0 ||
+    if (!zip || index < 0 || zip_stat_index(zip->handle(), static_cast<zip_uint64_t>(index), 0, &info) != 0 ||
         (info.valid & ZIP_STAT_SIZE) == 0 || info.size > static_cast<zip_uint64_t>(INT64_MAX)) {
         return -1;
     }
@@ -125,12 +121,14 @@ inline std::int64_t diskOrMemberSize(const std::string& path) {
     if (::stat(path.c_str(), &st) == 0) {
         return static_cast<std::int64_t>(st.st_size);
     }
+    ArchiveSession session;
     std::string archive;
     std::string member;
     if (!zipfileExists(path, archive, member)) {
         return -1;
     }
-    return memberSize(ZipArchive(archive), member);
+    const ArchiveRef zip = ArchiveCache::open(archive);
+    return memberSize(zip, zip ? zip->locateIgnoringCase(member) : -1);
 }
 
 // Whether the open file starts with the zip local file header signature. A directory opens
@@ -142,13 +140,13 @@ inline bool startsWithZipSignature(FILE* file) {
            std::memcmp(header, signature, sizeof header) == 0;
 }
 
-// A member opened for reading, closed when the scope ends.
+// A member opened for reading, closed when the scope ends; used under FileSystem::mutex.
 struct ZipMember {
     zip_file_t* handle = nullptr;
 
-    ZipMember(zip_t* archive, const std::string& name, zip_flags_t flags) {
-        if (archive != nullptr) {
-            handle = zip_fopen(archive, name.c_str(), flags);
+    ZipMember(const ArchiveRef& archive, zip_int64_t index) {
+        if (archive && index >= 0) {
+            handle = zip_fopen_index(archive->handle(), static_cast<zip_uint64_t>(index), 0);
         }
     }
     ~ZipMember() {
@@ -177,18 +175,21 @@ struct ZipMember {
 // Reads the whole member that name denotes inside archive (found by FileSystem::inZipfile)
 // into the buffer allocate(member, size) hands back, and marks the archive used. Throws
 // std::string "\"member\" inside \"archive\" could not be opened." (or "... could not be
-// read."); whatever allocate throws passes through. Returns the member's size.
+// read."); whatever allocate throws passes through. Returns the member's size. The shared
+// archive is read under FileSystem::mutex, allocate included.
 template <class Allocate>
 std::int64_t readArchiveMember(const std::string& name, const std::string& archive, Allocate allocate) {
     FileSystem::markFileUsed(archive);
     const std::string member = archiveMemberName(name, archive);
     const std::string cannotOpen = memberError(member, archive, "could not be opened.");
-    ZipArchive zip(archive);
-    const std::int64_t size = memberSize(zip, member);
+    ArchiveLock lock(FileSystem::mutex);
+    const ArchiveRef zip = ArchiveCache::open(archive);
+    const zip_int64_t index = zip ? zip->locateIgnoringCase(member) : -1;
+    const std::int64_t size = memberSize(zip, index);
     if (size < 0) {
         throw cannotOpen;
     }
-    ZipMember file(zip.handle, member, ZIP_FL_NOCASE);
+    ZipMember file(zip, index);
     if (file.handle == nullptr) {
         throw cannotOpen;
     }

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace CVB {
@@ -46,25 +48,68 @@ bool endsWithSeparator(const std::string& name) {
 
 // The cache key of a directory: absolute, '/' only, no trailing separator (except the root).
 std::string cacheKey(const std::string& name) {
-    return FilePath::removeTrailingSlash(FilePath::canonicalize(FileSystem::resolve(name, FileSystem::currentDirectory())));
+    // Only a relative name needs the working directory, which costs a system call to ask for.
+    const std::string expanded = FilePath::expandEnvironmentVariables(name);
+    const bool absolute = !expanded.empty() && isSeparator(expanded[0]);
+    return FilePath::removeTrailingSlash(
+        FilePath::canonicalize(FileSystem::resolve(name, absolute ? std::string() : FileSystem::currentDirectory())));
 }
 
 
 }  // namespace
 
+struct FileSystem::Dir::NameIndex {
+    std::uint64_t count = 0;
+    std::unordered_set<std::string> exact;
+    std::unordered_set<std::string> folded;
+};
+
 bool FileSystem::Dir::contains(const std::string& name, bool caseSensitive) const {
-    for (const Entry& entry : entries) {
-        if (caseSensitive ? entry.name == name : strcasecmp(entry.name.c_str(), name.c_str()) == 0) {
-            return true;
+    // Short listings are scanned; a long one (an archive folder of thousands of members, asked
+    // once per member read) gets an index so that each question costs one lookup.
+    constexpr std::uint64_t SCANNED = 16;
+    if (entries.size() <= SCANNED) {
+        for (const Entry& entry : entries) {
+            if (caseSensitive ? entry.name == name : strcasecmp(entry.name.c_str(), name.c_str()) == 0) {
+                return true;
+            }
         }
+        return false;
     }
-    return false;
+    if (!m_index || m_index->count != entries.size()) {
+        auto index = std::make_shared<NameIndex>();
+        index->count = entries.size();
+        for (const Entry& entry : entries) {
+            index->exact.insert(entry.name);
+            index->folded.insert(asciiFolded(entry.name.c_str()));
+        }
+        m_index = std::move(index);
+    }
+    return caseSensitive ? m_index->exact.count(name) != 0 : m_index->folded.count(asciiFolded(name.c_str())) != 0;
 }
 
 void FileSystem::Dir::computeZipListing(const std::string& archive, const std::string& innerPath) {
+    Dir none;
+    listArchive(archive, innerPath, none);
+}
+
+void FileSystem::Dir::listArchive(const std::string& archive, const std::string& innerPath, Dir& previous) {
+    ArchiveLock lock(mutex);
+    const ArchiveRef zip = ArchiveCache::open(FilePath::removeTrailingSlash(archive));
+    // The same opening of an archive lists the same children as before, so a listing that is
+    // only due for renewal is taken over rather than made again from every member.
+    if (zip && zip->opening() == previous.m_archiveOpening && isArchive == previous.isArchive &&
+        insideArchive == previous.insideArchive) {
+        exists = previous.exists;
+        entries = std::move(previous.entries);
+        m_index = std::move(previous.m_index);
+        m_archiveOpening = previous.m_archiveOpening;
+        return;
+    }
+    m_archiveOpening = zip ? zip->opening() : 0;
     const std::string inner = FilePath::removeTrailingSlash(FilePath::canonicalize(innerPath));
     Set<std::string> added;
-    forEachMemberName(ZipArchive(FilePath::removeTrailingSlash(archive)), [&](const std::string& name) {
+    forEachMemberName(zip, [&](const std::string& name) {
         const std::string member = FilePath::canonicalize(name);
         // A bare prefix test would let "doc" claim "docs/a.txt" and make a folder appear that is not there.
         if (!inner.empty() &&
@@ -107,6 +152,7 @@ void FileSystem::init() {
 void FileSystem::cleanup() {
     Lock lock(mutex);
     s_instance.reset();
+    ArchiveCache::closeAll();
 }
 
 bool FileSystem::exists(const std::string& name, bool trustCache, bool caseSensitive) {
@@ -235,6 +281,13 @@ bool FileSystem::_isDirectory(const std::string& name) {
 bool FileSystem::_isZipfile(const std::string& name) {
     const std::string path =
         FilePath::removeTrailingSlash(FilePath::canonicalize(FilePath::expandEnvironmentVariables(name)));
+    // An archive open in the cache and unchanged since answers without a read; the name is
+    // recorded as used just as opening it (named as _fopen names it) would.
+    const std::string opened = FilePath::canonicalize(FilePath::expandEnvironmentVariables(path));
+    if (const std::optional<bool> known = ArchiveCache::knownSignature(opened)) {
+        markFileUsed(opened);
+        return *known;
+    }
     FILE* file = _fopen(path, "r");
     if (file == nullptr) {
         return false;
@@ -387,6 +440,7 @@ FileSystem::Dir& FileSystem::getContents(const std::string& name, bool forceUpda
     if (!forceUpdate && now <= dir.checkedAt + m_cacheLifetime) {
         return dir;
     }
+    Dir previous = std::move(dir);
     dir = Dir();
     dir.checkedAt = now;
 
@@ -404,14 +458,14 @@ FileSystem::Dir& FileSystem::getContents(const std::string& name, bool forceUpda
     }
     if (_isZipfile(key)) {
         dir.isArchive = true;
-        dir.computeZipListing(key, "");
+        dir.listArchive(key, "", previous);
         return dir;
     }
     // The key, not the caller's spelling, so that the inner path carries no trailing separator or '\\'.
     std::string archive;
     if (_inZipfile(key, archive)) {
         dir.insideArchive = true;
-        dir.computeZipListing(archive, key.substr(archive.size() + 1));
+        dir.listArchive(archive, key.substr(archive.size() + 1), previous);
     }
     return dir;
 }
@@ -492,9 +546,12 @@ bool zipfileExists(const std::string& name, std::string& archive, std::string& m
         if (!FileSystem::isZipfile(candidate)) {
             return false;
         }
-        ZipArchive zip(candidate);
-        if (zip.handle == nullptr || zip_name_locate(zip.handle, inner.c_str(), ZIP_FL_NOCASE) < 0) {
-            return false;
+        {
+            Lock lock(FileSystem::mutex);
+            const ArchiveRef zip = ArchiveCache::open(candidate);
+            if (!zip || zip->locateIgnoringCase(inner) < 0) {
+                return false;
+            }
         }
         archive = candidate;
         member = inner;

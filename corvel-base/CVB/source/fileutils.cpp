@@ -97,8 +97,9 @@ void listArchive(const std::string& archive, const std::string& innerPath, Array
                  bool includePath) {
     Set<std::string> found;
     {
-        ZipArchive zip(archive);
-        if (zip.handle == nullptr) {
+        ArchiveLock lock(FileSystem::mutex);
+        const ArchiveRef zip = ArchiveCache::open(archive);
+        if (!zip) {
             return;
         }
         forEachMemberName(zip, [&](const std::string& member) {
@@ -175,13 +176,17 @@ void getFilesOrDirs(const std::string& pattern, Array<std::string>& names, bool 
 }  // namespace
 
 std::string readWholeFile(const std::string& filename) {
-    if (!FileSystem::exists(filename, false, false)) {
-        throw filename + " not found";
-    }
-    FileSystem::markFileUsed(filename);
-    std::string archive;
-    if (FileSystem::inZipfile(filename, archive)) {
-        return readMember(filename, archive);
+    {
+        // A member is found and read from one version of its archive, checked once.
+        ArchiveSession session;
+        if (!FileSystem::exists(filename, false, false)) {
+            throw filename + " not found";
+        }
+        FileSystem::markFileUsed(filename);
+        std::string archive;
+        if (FileSystem::inZipfile(filename, archive)) {
+            return readMember(filename, archive);
+        }
     }
     return readDiskFile(filename);
 }

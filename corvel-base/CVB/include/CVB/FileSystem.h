@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace CVB {
@@ -60,6 +61,20 @@ public:
         bool contains(const std::string& name, bool caseSensitive) const;
         // Fills the listing with the children of innerPath ("" for the archive's root).
         void computeZipListing(const std::string& archive, const std::string& innerPath);
+
+    private:
+        friend class FileSystem;
+        struct NameIndex;
+
+        // computeZipListing, taking over previous's entries instead when previous was listed
+        // from the same opening of the same unchanged archive.
+        void listArchive(const std::string& archive, const std::string& innerPath, Dir& previous);
+
+        // Which opening of an archive the entries came from (0: none).
+        std::uint64_t m_archiveOpening = 0;
+        // The entry names for contains(), built on first use for as many entries as there
+        // were then; made again when the count changed.
+        mutable std::shared_ptr<const NameIndex> m_index;
     };
 
     // Held by every static operation for its whole run; recursive. Files opened through
@@ -72,7 +87,8 @@ public:
     static FileSystem& instance();
     // Creates the instance if there is none.
     static void init();
-    // Destroys the instance and its cache; the next call creates a new one.
+    // Destroys the instance and its cache, and closes the archives kept open; the next call
+    // creates a new instance.
     static void cleanup();
 
     // Whether the name exists on the disk or inside an archive; '*' and '?' match in the last component.

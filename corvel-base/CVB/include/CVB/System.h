@@ -102,7 +102,8 @@ public:
     static void setAppDataDir(const std::string& directory);
     // Appends directory, as it is, to the end of the data directory list (built first if needed).
     static void appDataDirectory(const std::string& directory);
-    // Forgets found names and the data directory list; the next search rebuilds the list.
+    // Forgets found names and the data directory list (the next search rebuilds the list) and
+    // closes the archives the file layer keeps open.
     static void cleanup();
 
     // Stores the clock origin and the local wall-clock time it stands for.
