@@ -2,6 +2,7 @@
 #include "CVB/BinaryOutput.h"
 #include "CVB/IntegerVectors.h"
 #include "CVB/Matrix3.h"
+#include "CVB/Random.h"
 #include "CVB/Table.h"
 #include "CVB/TextInput.h"
 #include "CVB/TextOutput.h"
@@ -341,4 +342,58 @@ TEST(VectorText, StringForms) {
     std::ostringstream os;
     os << Vector3(1, 2, 3);
     EXPECT_EQ(os.str(), "(1, 2, 3)");
+}
+
+namespace {
+
+// Hands out scripted uniform values, so a test can steer the rejection loop.
+class ScriptedRandom : public CVB::Random {
+public:
+    explicit ScriptedRandom(std::vector<float> values) : CVB::Random(nullptr), m_values(std::move(values)) {}
+    float uniform(float, float) override { return m_values.at(m_next++); }
+    std::size_t used() const { return m_next; }
+
+private:
+    std::vector<float> m_values;
+    std::size_t m_next = 0;
+};
+
+}  // namespace
+
+TEST(VectorRandom, DirectionsComeFromTheGeneratorAndAreUnit) {
+    CVB::Random r(1234, false);
+    CVB::Random twin(1234, false);
+    const Vector3 n = Vector3(1, 2, -2).direction();
+    for (int i = 0; i < 200; ++i) {
+        const Vector3 v = Vector3::random(r);
+        float x, y, z;
+        twin.sphere(x, y, z);
+        EXPECT_EQ(v, Vector3(x, y, z));
+        EXPECT_TRUE(v.isUnit());
+        EXPECT_GE(Vector3::hemiRandom(n, r).dot(n), 0.0f);
+        const Vector3 cosine = Vector3::cosHemiRandom(n, r);
+        EXPECT_TRUE(cosine.isUnit()) << cosine.toString();
+        EXPECT_GE(cosine.dot(n), -1e-6f);
+        EXPECT_TRUE(Vector3::cosSphereRandom(n, r).isUnit());
+        EXPECT_GE(Vector3::cosPowHemiRandom(n, 20, r).dot(n), -1e-6f);
+        EXPECT_TRUE(Vector2::random(r).isUnit());
+        twin.hemi(x, y, z);  // keep the twin in step: hemiRandom draws one sphere direction
+        float a, b, c;
+        twin.cosHemi(a, b, c);
+        twin.cosSphere(a, b, c);
+        twin.cosPowHemi(20, a, b, c);
+        Vector2::random(twin);
+    }
+    // The cosine-power lobe narrows about n as k grows.
+    float sum = 0;
+    for (int i = 0; i < 200; ++i) {
+        sum += Vector3::cosPowHemiRandom(n, 200, r).dot(n);
+    }
+    EXPECT_GT(sum / 200, 0.95f);
+}
+
+TEST(VectorRandom, Vector2RejectsPointsOutsideTheDiscAndTheCentre) {
+    ScriptedRandom r({0.9f, 0.9f, 0.0f, 0.0f, 0.3f, -0.4f});
+    EXPECT_TRUE(Vector2::random(r).fuzzyEq(Vector2(0.6f, -0.8f)));
+    EXPECT_EQ(r.used(), 6u);
 }

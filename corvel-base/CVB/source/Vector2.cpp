@@ -3,6 +3,7 @@
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/IntegerVectors.h"
+#include "CVB/Random.h"
 #include "CVB/TextInput.h"
 #include "CVB/TextOutput.h"
 #include "CVB/Vector3.h"
@@ -23,6 +24,19 @@ Vector2::Vector2(BinaryInput& b) {
 
 Vector2::Vector2(TextInput& t) {
     deserialize(t);
+}
+
+Vector2 Vector2::random(Random& r) {
+    Vector2 v;
+    float s;
+    // Rejection sampling in the unit disc; the centre itself is also rejected, since it has no
+    // direction.
+    do {
+        v.x = r.uniform(-1.0f, 1.0f);
+        v.y = r.uniform(-1.0f, 1.0f);
+        s = v.squaredLength();
+    } while (!(s < 1.0f && s > 0.0f));
+    return s == 1.0f ? v : v * (1.0f / std::sqrt(s));
 }
 
 const Vector2& Vector2::zero() {

@@ -4,6 +4,7 @@
 #include "CVB/BinaryOutput.h"
 #include "CVB/IntegerVectors.h"
 #include "CVB/Matrix3.h"
+#include "CVB/Random.h"
 #include "CVB/TextInput.h"
 #include "CVB/TextOutput.h"
 #include "CVB/Vector4.h"
@@ -87,6 +88,46 @@ void Vector3::moveTowards(const Vector3& goal, float maxDistance) {
         return;
     }
     *this += delta * std::fmin(maxDistance / d, 1.0f);
+}
+
+Vector3 Vector3::random(Random& r) {
+    Vector3 v;
+    r.sphere(v.x, v.y, v.z);
+    return v;
+}
+
+Vector3 Vector3::hemiRandom(const Vector3& n, Random& r) {
+    const Vector3 v = random(r);
+    return v.dot(n) < 0.0f ? -v : v;
+}
+
+namespace {
+
+// (x, y, z) given in the frame whose z axis is n.
+Vector3 fromLocalFrame(const Vector3& n, float x, float y, float z) {
+    Vector3 t1, t2;
+    n.getTangents(t1, t2);
+    return t1 * x + t2 * y + n * z;
+}
+
+}  // namespace
+
+Vector3 Vector3::cosHemiRandom(const Vector3& n, Random& r) {
+    float x, y, z;
+    r.cosHemi(x, y, z);
+    return fromLocalFrame(n, x, y, z);
+}
+
+Vector3 Vector3::cosSphereRandom(const Vector3& n, Random& r) {
+    float x, y, z;
+    r.cosSphere(x, y, z);
+    return fromLocalFrame(n, x, y, z);
+}
+
+Vector3 Vector3::cosPowHemiRandom(const Vector3& n, float k, Random& r) {
+    float x, y, z;
+    r.cosPowHemi(k, x, y, z);
+    return fromLocalFrame(n, x, y, z);
 }
 
 const Vector3& Vector3::zero() {
