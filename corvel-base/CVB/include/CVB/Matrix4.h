@@ -3,6 +3,7 @@
 // rotation R and a translation t has rows (R row i, t[i]) over (0, 0, 0, 1).
 #pragma once
 
+#include "CVB/Float4.h"
 #include "CVB/Matrix2.h"
 #include "CVB/Matrix3.h"
 #include "CVB/MathForward.h"
@@ -66,15 +67,13 @@ public:
 
     Matrix4 operator+(const Matrix4& m) const;
     Matrix4 operator*(float s) const;
+    // Each row of the product is a combination of the rows of m: four-wide operations, with
+    // every element summed in the order k = 0, 1, 2, 3.
     Matrix4 operator*(const Matrix4& m) const {
-        Matrix4 out;
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                out.elt[i][j] = elt[i][0] * m.elt[0][j] + elt[i][1] * m.elt[1][j] + elt[i][2] * m.elt[2][j] +
-                                elt[i][3] * m.elt[3][j];
-            }
-        }
-        return out;
+        const Float4 r0 = loadFloat4(m.elt[0]), r1 = loadFloat4(m.elt[1]), r2 = loadFloat4(m.elt[2]),
+                     r3 = loadFloat4(m.elt[3]);
+        const auto row = [&](int i) { return r0 * elt[i][0] + r1 * elt[i][1] + r2 * elt[i][2] + r3 * elt[i][3]; };
+        return Matrix4(row(0), row(1), row(2), row(3));
     }
     Vector4 operator*(const Vector4& v) const {
         Vector4 out;
@@ -129,6 +128,10 @@ public:
     void deserialize(BinaryInput& b);
 
 private:
+    constexpr Matrix4(Float4 r0, Float4 r1, Float4 r2, Float4 r3)
+        : elt{{r0[0], r0[1], r0[2], r0[3]}, {r1[0], r1[1], r1[2], r1[3]}, {r2[0], r2[1], r2[2], r2[3]},
+              {r3[0], r3[1], r3[2], r3[3]}} {}
+
     // The cofactor transpose through the 2x2 minors shared by the 16 cofactors.
     Matrix4 adjugate() const {
         const float(&m)[4][4] = elt;

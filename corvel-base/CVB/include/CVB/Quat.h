@@ -129,15 +129,17 @@ public:
 
     // Axis and angle in [0, pi]; NaN angle for a non-finite quaternion.
     void toAxisAngleRotation(Vector3& axis, double& angle) const;
-    // The rotation matrix of the normalised quaternion.
+    // The rotation matrix of the normalised quaternion. Scaling the products by 2 / |q|^2
+    // normalises without a square root.
     Matrix3 toRotationMatrix() const {
-        const Quat q = toUnit();
-        const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-        const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-        const float xw = q.x * q.w, yw = q.y * q.w, zw = q.z * q.w;
-        return Matrix3(1.0f - 2.0f * (yy + zz), 2.0f * (xy - zw), 2.0f * (xz + yw),
-                       2.0f * (xy + zw), 1.0f - 2.0f * (xx + zz), 2.0f * (yz - xw),
-                       2.0f * (xz - yw), 2.0f * (yz + xw), 1.0f - 2.0f * (xx + yy));
+        const float s = 2.0f / dot(*this);
+        const float xs = x * s, ys = y * s, zs = z * s;
+        const float xx = x * xs, yy = y * ys, zz = z * zs;
+        const float xy = x * ys, xz = x * zs, yz = y * zs;
+        const float xw = w * xs, yw = w * ys, zw = w * zs;
+        return Matrix3(1.0f - (yy + zz), xy - zw, xz + yw,
+                       xy + zw, 1.0f - (xx + zz), yz - xw,
+                       xz - yw, yz + xw, 1.0f - (xx + yy));
     }
     void toRotationMatrix(Matrix3& out) const { out = toRotationMatrix(); }
 
