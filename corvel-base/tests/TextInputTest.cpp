@@ -325,6 +325,21 @@ y")",
                   backtick);
 }
 
+TEST(TextInputStream, JsonEscapes) {
+    const std::string text = R"("\/\b\f|\u00e9\u20AC\ud83d\ude00|\ud800x\udc00|\u12" "\u0000")";
+    // Without the setting a backslash drops the character after it.
+    expectStreams({{text, {"STRING.DQ '|00e920ACd83dde00|d800xdc00|12' 1:1@0",
+                           "STRING.DQ '0000' 1:54@53", "END '' 1:62@61"}}});
+
+    Settings json;
+    json.jsonEscapes = true;
+    // Lone halves of a surrogate pair give U+FFFD; a short escape is dropped as before.
+    expectStreams({{text, {"STRING.DQ '/\\x08\\x0C|\\xC3\\xA9\\xE2\\x82\\xAC\\xF0\\x9F\\x98\\x80|"
+                           "\\xEF\\xBF\\xBDx\\xEF\\xBF\\xBD|12' 1:1@0",
+                           "STRING.DQ '\\x00' 1:54@53", "END '' 1:62@61"}}},
+                  json);
+}
+
 TEST(TextInputStream, Comments) {
     expectStreams({
         {"a // c\nb /* d\n e */ c", {"SYMBOL 'a' 1:1@0", "SYMBOL 'b' 2:1@7", "SYMBOL 'c' 3:7@20", "END '' 3:8@21"}},
@@ -814,6 +829,7 @@ TEST(TextInputConstruction, SettingsDefaults) {
     EXPECT_TRUE(s.lineComments);
     EXPECT_TRUE(s.extraLineComments);
     EXPECT_TRUE(s.escapesInStrings);
+    EXPECT_FALSE(s.jsonEscapes);
     EXPECT_EQ(s.lineCommentChar, '\0');
     EXPECT_EQ(s.lineCommentChar2, '\0');
     EXPECT_FALSE(s.commentTokens);

@@ -919,6 +919,22 @@ void TextInput::scanString(Token& token, unsigned char delimiter) {
             case 'n': token.text += '\n'; break;
             case 'r': token.text += '\r'; break;
             case 't': token.text += '\t'; break;
+            case '/':
+            case 'b':
+            case 'f':
+            case 'u':
+                if (m_settings.jsonEscapes) {
+                    if (e == '/') {
+                        token.text += '/';
+                    } else if (e == 'b') {
+                        token.text += '\b';
+                    } else if (e == 'f') {
+                        token.text += '\f';
+                    } else {
+                        scanUnicodeEscape(token.text);
+                    }
+                }
+                break;
             default:
                 if (e >= 0 && (e == static_cast<unsigned char>(m_settings.singleQuoteChar) ||
                                (e != 0 && (e == static_cast<unsigned char>(m_settings.lineCommentChar) ||
@@ -929,6 +945,60 @@ void TextInput::scanString(Token& token, unsigned char delimiter) {
                 break;
         }
     }
+}
+
+int TextInput::hexQuad(std::int64_t at) const {
+    if (at + 4 > m_length) {
+        return -1;
+    }
+    int value = 0;
+    for (std::int64_t i = at; i < at + 4; ++i) {
+        const unsigned c = m_data[i];
+        if (!is(c, kHexDigit)) {
+            return -1;
+        }
+        value = value * 16 + static_cast<int>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return value;
+}
+
+bool TextInput::scanUnicodeEscape(std::string& text) {
+    const int unit = hexQuad(m_offset);
+    if (unit < 0) {
+        return false;
+    }
+    advance(4);
+    std::uint32_t code = static_cast<std::uint32_t>(unit);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const int low = m_offset + 6 <= m_length && m_data[m_offset] == '\\' && m_data[m_offset + 1] == 'u'
+                            ? hexQuad(m_offset + 2)
+                            : -1;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            advance(6);
+            code = 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+        } else {
+            code = 0xFFFD;
+        }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        // A half of a pair without its other half stands for no character.
+        code = 0xFFFD;
+    }
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (code >> 18));
+        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return true;
 }
 
 void TextInput::scanLineComment(Token& token, int delimiterLength) {

@@ -16,22 +16,6 @@ namespace CVB {
 
 namespace {
 
-// Restores the wrap mode writeString switched off, also when appending throws.
-class WrapModeScope {
-public:
-    WrapModeScope(TextOutput::Settings::WordWrapMode& mode, TextOutput::Settings::WordWrapMode during)
-        : m_mode(mode), m_saved(mode) {
-        m_mode = during;
-    }
-    ~WrapModeScope() { m_mode = m_saved; }
-    WrapModeScope(const WrapModeScope&) = delete;
-    WrapModeScope& operator=(const WrapModeScope&) = delete;
-
-private:
-    TextOutput::Settings::WordWrapMode& m_mode;
-    TextOutput::Settings::WordWrapMode m_saved;
-};
-
 std::string commitError(const char* what, const std::string& name) {
     return std::string("Could not ") + what + " \"" + name + "\" while writing to disk in TextOutput.";
 }
@@ -95,7 +79,38 @@ void TextOutput::vprintf(const char* fmt, va_list argPtr) {
 }
 
 void TextOutput::appendToken(const char* token, std::size_t length) {
-    m_token.assign(token, ::strnlen(token, length));
+    const std::size_t n = ::strnlen(token, length);
+    // The common case, a token without line breaks on a line it fits, goes straight in: the
+    // same text and state as the general path below.
+    const bool fits = m_settings.wrapMode == Settings::NO_WRAP ||
+                      static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) + 1 <= m_settings.columns;
+    if (fits) {
+        std::size_t returns = 0;
+        std::size_t quotes = 0;
+        bool lineFeed = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const char c = token[k];
+            returns += c == '\r';
+            quotes += c == '"';
+            lineFeed |= c == '\n';
+        }
+        if (!lineFeed) {
+            if (m_atLineStart) {
+                appendSpaces(m_indentSpaces);
+                m_column = m_indentSpaces;
+                m_atLineStart = false;
+            }
+            char* out = grow(n + 1);
+            std::memcpy(out, token, n);
+            out[n] = ' ';
+            if ((quotes & 1) != 0) {
+                m_insideQuotes = !m_insideQuotes;
+            }
+            m_column += static_cast<int>(n + 1 - returns);
+            return;
+        }
+    }
+    m_token.assign(token, n);
     m_token += ' ';
     appendText(m_token.data(), m_token.size());
 }
@@ -124,7 +139,10 @@ void TextOutput::writeSymbols(const std::string& a, const std::string& b, const 
 }
 
 void TextOutput::writeNumber(double x) {
-    printf("%g ", x);
+    // The text of "%g " in the "C" locale, without the cost of a format.
+    char digits[32];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6);
+    appendToken(digits, static_cast<std::size_t>(end.ptr - digits));
 }
 
 void TextOutput::writeNumber(int x) {
@@ -155,8 +173,44 @@ void TextOutput::writeString(const std::string& s) {
         }
     }
     m_token += '"';
-    const WrapModeScope mode(m_settings.wrapMode,
-                             m_settings.wrapInsideQuotes ? m_settings.wrapMode : Settings::NO_WRAP);
+    appendQuoted();
+}
+
+void TextOutput::writeJSONString(const std::string& s) {
+    static const char kHex[] = "0123456789abcdef";
+    m_token.clear();
+    m_token.reserve(s.size() + 2);
+    m_token += '"';
+    for (const char c : s) {
+        switch (c) {
+            case '\b': m_token += "\\b"; break;
+            case '\f': m_token += "\\f"; break;
+            case '\t': m_token += "\\t"; break;
+            case '\n': m_token += "\\n"; break;
+            case '\r': m_token += "\\r"; break;
+            case '\\': m_token += "\\\\"; break;
+            case '"': m_token += "\\\""; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    m_token += "\\u00";
+                    m_token += kHex[(c >> 4) & 0xF];
+                    m_token += kHex[c & 0xF];
+                } else {
+                    m_token += c;
+                }
+                break;
+        }
+    }
+    m_token += '"';
+    appendQuoted();
+}
+
+void TextOutput::appendQuoted() {
+    if (!m_settings.wrapInsideQuotes) {
+        // Escaped, the string has no line feed: nothing to convert and, unwrapped, one line.
+        indentAppendLine(m_token.data(), m_token.size());
+        return;
+    }
     appendText(m_token.data(), m_token.size());
 }
 

@@ -80,6 +80,9 @@ public:
         bool extraLineComments = true;
         // Backslash escapes are resolved inside quoted strings.
         bool escapesInStrings = true;
+        // With escapesInStrings, JSON's escapes are resolved too: "\/", "\b", "\f" and "\u"
+        // with four hexadecimal digits (a surrogate pair gives one character), in UTF-8.
+        bool jsonEscapes = false;
         // Starts a comment to the end of the line; NUL for none.
         char lineCommentChar = '\0';
         // A second such character; counts only while lineCommentChar is set too.
@@ -239,6 +242,11 @@ private:
     void scanMSVCSpecial(Token& token);
     void scanIdentifier(Token& token);
     void scanString(Token& token, unsigned char delimiter);
+    // After "\\u": the escape's character in UTF-8 onto text; false (nothing consumed) when
+    // four hexadecimal digits do not follow.
+    bool scanUnicodeEscape(std::string& text);
+    // The four hexadecimal digits at the current offset as a number, or -1.
+    int hexQuad(std::int64_t at) const;
     void scanLineComment(Token& token, int delimiterLength);
     void scanBlockComment(Token& token);
     [[noreturn]] void throwUnrecognized(unsigned char c);

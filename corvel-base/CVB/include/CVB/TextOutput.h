@@ -74,6 +74,9 @@ public:
     // The text in double quotes with NUL, tab, line feed, carriage return, backslash and quote
     // escaped; no space after. Not wrapped unless wrapInsideQuotes.
     void writeString(const std::string& s);
+    // The text as a JSON string: in double quotes, with quote, backslash and every control
+    // character escaped (those without a short escape as \u00XX); no space after.
+    void writeJSONString(const std::string& s);
     // The newline string, indented like any other character when it starts a line.
     void writeNewline();
     void writeNewlines(int count);
@@ -103,6 +106,8 @@ private:
     // feed except perhaps at its end.
     void indentAppend(char c);
     void indentAppendLine(const char* text, std::size_t n);
+    // The quoted string held in m_token, wrapped only when wrapInsideQuotes.
+    void appendQuoted();
     // The token and one space, as "%s " would write it: the token ends at a NUL.
     void appendToken(const char* token, std::size_t length);
     // Room for n more characters at the end of the text.

@@ -1,0 +1,749 @@
+// The text syntax of Any: the parser over the tokenizer, the writer in the value's own syntax
+// and as JSON, whole-file input and output, and the binary wrapper of the text form.
+#include "CVB/Any.h"
+
+#include "CVB/BinaryInput.h"
+#include "CVB/BinaryOutput.h"
+#include "CVB/FilePath.h"
+#include "CVB/FileSystem.h"
+#include "CVB/System.h"
+#include "CVB/TextInput.h"
+#include "CVB/TextOutput.h"
+#include "CVB/debugAssert.h"
+#include "CVB/format.h"
+#include "CVB/stringutils.h"
+
+#include "AnyRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace CVB {
+
+namespace {
+
+// Deeper nesting would exhaust the stack of the recursive reader and writer.
+constexpr int kMaxNesting = 1000;
+constexpr int kMaxIncludeDepth = 64;
+
+const TextInput::Settings& anySettings() {
+    static const TextInput::Settings settings = [] {
+        TextInput::Settings s;
+        s.commentTokens = true;
+        s.singleQuoteStrings = false;
+        s.caseSensitiveSymbols = false;
+        s.extraLineComments = false;
+        // JSON documents are read with their own escapes too.
+        s.jsonEscapes = true;
+        return s;
+    }();
+    return settings;
+}
+
+bool isOpening(char c) {
+    return c == '(' || c == '[' || c == '{';
+}
+
+bool isSymbol(const Token& t, const char* text) {
+    return t.type == Token::SYMBOL && t.text == text;
+}
+
+bool isAssignment(const Token& t) {
+    return t.type == Token::SYMBOL && t.text.size() == 1 && (t.text[0] == '=' || t.text[0] == ':');
+}
+
+bool isNilWord(const std::string& text) {
+    if (text == "None") {
+        return true;
+    }
+    return text.size() == 3 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'i' && (text[2] | 0x20) == 'l';
+}
+
+std::string withoutIncludeNote(const std::string& name) {
+    const std::size_t note = name.rfind(" [included from ");
+    return note == std::string::npos ? name : name.substr(0, note);
+}
+
+// The same file reached by two spellings of its path gives the same key.
+std::string canonicalPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+        return std::filesystem::path(path).lexically_normal().string();
+    }
+    return canonical.string();
+}
+
+// The files being loaded, outermost first, so that an include of one of them is refused.
+struct IncludeStack {
+    std::vector<std::string> paths;
+};
+
+class IncludeScope {
+public:
+    IncludeScope(IncludeStack& stack, const std::string& path) : m_stack(stack) { m_stack.paths.push_back(path); }
+    ~IncludeScope() { m_stack.paths.pop_back(); }
+    IncludeScope(const IncludeScope&) = delete;
+    IncludeScope& operator=(const IncludeScope&) = delete;
+
+private:
+    IncludeStack& m_stack;
+};
+
+}  // namespace
+
+class AnyParser {
+public:
+    AnyParser(TextInput& input, IncludeStack& includes, int depth)
+        : m_input(input), m_includes(includes), m_baseDepth(depth) {}
+    ~AnyParser() {
+        if (m_file != nullptr) {
+            m_file->release();
+        }
+    }
+    AnyParser(const AnyParser&) = delete;
+    AnyParser& operator=(const AnyParser&) = delete;
+
+    // Reads one value into out; the token after it, and any read ahead, go back to the input.
+    void readValue(Any& out) {
+        advance();
+        Any value;
+        parseValue(value, m_baseDepth);
+        while (m_ahead.size() > m_aheadHead) {
+            m_input.push(m_ahead.back());
+            m_ahead.pop_back();
+        }
+        m_input.push(m_token);
+        out.swap(value);
+    }
+
+    static void loadFile(Any& out, const std::string& path, IncludeStack& includes, int depth);
+
+private:
+    TextInput& m_input;
+    IncludeStack& m_includes;
+    int m_baseDepth;
+    Any::SourceFile* m_file = nullptr;
+    Token m_token;
+    // Tokens read ahead, m_aheadHead the next to be used.
+    std::vector<Token> m_ahead;
+    std::size_t m_aheadHead = 0;
+    // Elements of the arrays being read, innermost last; each array takes its own at its end.
+    Array<Any> m_elements;
+
+    void advance() {
+        if (m_aheadHead < m_ahead.size()) {
+            std::swap(m_token, m_ahead[m_aheadHead]);
+            if (++m_aheadHead == m_ahead.size()) {
+                m_ahead.clear();
+                m_aheadHead = 0;
+            }
+            return;
+        }
+        m_input.read(m_token);
+    }
+
+    void advanceSignificant() {
+        do {
+            advance();
+        } while (m_token.type == Token::COMMENT || m_token.type == Token::NEWLINE);
+    }
+
+    // The k-th token after the current one, read ahead as needed.
+    const Token& ahead(std::size_t k) {
+        while (m_ahead.size() - m_aheadHead <= k) {
+            m_ahead.emplace_back();
+            m_input.read(m_ahead.back());
+        }
+        return m_ahead[m_aheadHead + k];
+    }
+
+    // The index (from k on) of the next token ahead that is neither a comment nor a line break.
+    std::size_t significantAhead(std::size_t k) {
+        while (ahead(k).type == Token::COMMENT || ahead(k).type == Token::NEWLINE) {
+            ++k;
+        }
+        return k;
+    }
+
+    Any::SourceFile* file() {
+        if (m_file == nullptr) {
+            m_file = Any::SourceFile::create(m_input.filename());
+        }
+        return m_file;
+    }
+
+    [[noreturn]] void fail(const std::string& message) const {
+        ParseError error(m_input.filename(), m_token.line, m_token.character, message);
+        error.offset = m_token.bytePosition;
+        throw error;
+    }
+
+    // Marks v as read at token t of this input.
+    void stamp(Any& v, const Token& t) {
+        v.m_line = t.line;
+        v.m_character = t.character;
+        Any::SourceFile* f = file();
+        if (Any::Data* d = v.data()) {
+            d->setFile(f);
+        } else {
+            f->retain();
+            v.m_data = reinterpret_cast<std::uintptr_t>(f) | 1;
+        }
+    }
+
+    // Comments and line breaks from the current token on, joined by line feeds.
+    void collectComments(std::string& comment) {
+        while (m_token.type == Token::COMMENT || m_token.type == Token::NEWLINE) {
+            if (m_token.type == Token::COMMENT) {
+                comment += trimWhitespace(m_token.text);
+                comment += '\n';
+            }
+            advance();
+        }
+        comment = trimWhitespace(comment);
+    }
+
+    void parseValue(Any& out, int depth);
+    void parseInclude(Any& out, const std::string& comment, int depth);
+    void parseContainer(Any& out, int depth);
+    void requireSymbol(const char* text) {
+        if (m_token.type != Token::SYMBOL) {
+            throw TextInput::WrongTokenType(&m_input, m_token, Token::SYMBOL, m_token.type);
+        }
+        if (m_token.text != text) {
+            throw TextInput::WrongSymbol(&m_input, m_token, text, m_token.text);
+        }
+    }
+};
+
+void AnyParser::parseValue(Any& out, int depth) {
+    if (depth > kMaxNesting) {
+        fail(format("Any values nested more than %d deep", kMaxNesting));
+    }
+    while (m_token.type == Token::NEWLINE) {
+        advance();
+    }
+    std::string comment;
+    if (m_token.type == Token::COMMENT) {
+        collectComments(comment);
+    }
+
+    switch (m_token.type) {
+        case Token::STRING: {
+            Any::Data* d = Any::Data::create(Any::STRING);
+            out.m_data = reinterpret_cast<std::uintptr_t>(d);
+            out.m_type = Any::STRING;
+            d->string().swap(m_token.text);
+            stamp(out, m_token);
+            break;
+        }
+        case Token::NUMBER:
+            out.m_simple.n = m_token.number();
+            out.m_type = Any::NUMBER;
+            stamp(out, m_token);
+            break;
+        case Token::BOOLEAN:
+            out.m_simple.b = m_token.boolValue;
+            out.m_type = Any::BOOLEAN;
+            stamp(out, m_token);
+            break;
+        case Token::SYMBOL: {
+            if (m_token.text == "#") {
+                parseInclude(out, comment, depth);
+                break;
+            }
+            if (isNilWord(m_token.text)) {
+                stamp(out, m_token);
+                break;
+            }
+            if (isValidIdentifier(m_token.text)) {
+                const Token& next = ahead(0);
+                const bool opens = next.type == Token::SYMBOL && !next.text.empty() && isOpening(next.text[0]);
+                if (!opens && !isSymbol(next, "::")) {
+                    Any::Data* d = Any::Data::create(Any::STRING);
+                    out.m_data = reinterpret_cast<std::uintptr_t>(d);
+                    out.m_type = Any::STRING;
+                    d->string() = m_token.text;
+                    stamp(out, m_token);
+                    break;
+                }
+            }
+            std::string name;
+            for (;;) {
+                if (m_token.type != Token::SYMBOL) {
+                    fail("Expected symbol while parsing Any");
+                }
+                if (isOpening(m_token.text[0])) {
+                    break;
+                }
+                name += m_token.text;
+                advanceSignificant();
+            }
+            parseContainer(out, depth);
+            if (!name.empty()) {
+                out.makePrivate()->mutableExtra().name = name;
+            }
+            if (!comment.empty()) {
+                out.makePrivate()->mutableExtra().comment = comment;
+            }
+            // The body has moved past its closing bracket already.
+            return;
+        }
+        case Token::END: fail("File ended without a properly formed Any");
+        default: fail("Unexpected token");
+    }
+    if (!comment.empty()) {
+        out.makePrivate()->mutableExtra().comment = comment;
+    }
+    advance();
+}
+
+void AnyParser::parseInclude(Any& out, const std::string& comment, int depth) {
+    advance();
+    if (!isSymbol(m_token, "include")) {
+        fail("Expected 'include' pragma after '#'");
+    }
+    const Token at = m_token;
+    advance();
+    requireSymbol("(");
+    advance();
+    if (m_token.type != Token::STRING) {
+        throw TextInput::WrongTokenType(&m_input, m_token, Token::STRING, m_token.type);
+    }
+    const std::string name = m_token.text;
+    advance();
+    requireSymbol(")");
+
+    const std::string including = withoutIncludeNote(m_input.filename());
+    std::string path = FileSystem::resolve(name, FilePath::parent(including));
+    if (!FileSystem::exists(path, false, false)) {
+        path = System::findDataFile(name, true, true);
+    }
+    if (m_includes.paths.size() >= static_cast<std::size_t>(kMaxIncludeDepth)) {
+        fail(format("Any includes nested more than %d deep", kMaxIncludeDepth));
+    }
+    const std::string canonical = canonicalPath(path);
+    if (std::find(m_includes.paths.begin(), m_includes.paths.end(), canonical) != m_includes.paths.end()) {
+        fail("Any file includes itself: \"" + name + "\"");
+    }
+    Any loaded;
+    {
+        const IncludeScope scope(m_includes, canonical);
+        TextInput input(path, anySettings());
+        AnyParser parser(input, m_includes, depth);
+        parser.readValue(loaded);
+    }
+    Any::Data* d = loaded.makePrivate();
+    Any::Extra& extra = d->mutableExtra();
+    extra.includeLine = (comment.empty() ? std::string() : format("\n/* %s */\n", comment.c_str())) +
+                        format("#include(\"%s\")", name.c_str());
+    Any::SourceFile* noted = Any::SourceFile::create(
+        format("%s [included from %s:%d(%d)]", path.c_str(), m_input.filename().c_str(), at.line, at.character));
+    d->setFile(noted);
+    noted->release();
+    out.swap(loaded);
+}
+
+void AnyParser::parseContainer(Any& out, int depth) {
+    const char open = m_token.text[0];
+    const std::uint8_t bracket = open == '{' ? 3 : open == '[' ? 2 : 1;
+    const char close = kAnyBrackets[bracket][1];
+    const Token at = m_token;
+
+    Any::Type kind;
+    std::size_t k = significantAhead(0);
+    if (isAssignment(ahead(k))) {
+        kind = Any::TABLE;
+    } else if (ahead(k).type == Token::SYMBOL && ahead(k).text[0] == close) {
+        kind = Any::UNDECIDED_EMPTY;
+    } else {
+        k = significantAhead(k + 1);
+        kind = isAssignment(ahead(k)) ? Any::TABLE : Any::ARRAY;
+    }
+
+    Any::Data* d = Any::Data::create(kind);
+    out.m_data = reinterpret_cast<std::uintptr_t>(d);
+    out.m_type = static_cast<std::uint8_t>(kind);
+    d->bracket = bracket;
+    stamp(out, at);
+    advance();
+
+    const std::uint64_t base = m_elements.size();
+    const auto closes = [&] { return m_token.type == Token::SYMBOL && m_token.text[0] == close; };
+    std::string key;
+    std::string comments;
+    for (;;) {
+        if (closes()) {
+            break;
+        }
+        comments.clear();
+        if (m_token.type == Token::COMMENT || m_token.type == Token::NEWLINE) {
+            collectComments(comments);
+            if (closes()) {
+                break;
+            }
+        }
+        if (kind == Any::TABLE) {
+            if (m_token.type != Token::STRING && m_token.type != Token::SYMBOL) {
+                fail("Expected a name");
+            }
+            key.swap(m_token.text);
+            advanceSignificant();
+            if (!isAssignment(m_token)) {
+                fail("Expected = or :");
+            }
+            advance();
+        }
+        Any value;
+        parseValue(value, depth + 1);
+        if (!comments.empty()) {
+            const std::string own = value.comment();
+            value.makePrivate()->mutableExtra().comment = trimWhitespace(comments + "\n" + own);
+        }
+        if (kind == Any::TABLE) {
+            d->table().getCreateEntry(key).value.swap(value);
+        } else {
+            const std::uint64_t n = m_elements.size();
+            m_elements.resize(n + 1, false);
+            m_elements[n].swap(value);
+        }
+
+        while (m_token.type == Token::COMMENT || m_token.type == Token::NEWLINE) {
+            advance();
+        }
+        const char c = m_token.type == Token::SYMBOL ? m_token.text[0] : '\0';
+        if (c == ')' || c == ']' || c == '}') {
+            continue;
+        }
+        if (c == ',' || c == ';') {
+            d->separator = c;
+            advance();
+            continue;
+        }
+        fail("Expected a comma or close paren");
+    }
+    advance();
+
+    if (kind == Any::ARRAY) {
+        const std::uint64_t n = m_elements.size() - base;
+        Array<Any>& elements = d->array();
+        elements.resize(n, false);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            elements[i].swap(m_elements[base + i]);
+        }
+        m_elements.resize(base, false);
+    }
+}
+
+void AnyParser::loadFile(Any& out, const std::string& path, IncludeStack& includes, int depth) {
+    const IncludeScope scope(includes, canonicalPath(path));
+    TextInput input(path, anySettings());
+    AnyParser parser(input, includes, depth);
+    parser.readValue(out);
+}
+
+// Writing
+
+namespace {
+
+const std::string kNull = "null";
+const std::string kNil = "NIL";
+
+// Keys the tokenizer would not give back as a plain symbol are written quoted.
+bool keyIsSymbol(const std::string& key) {
+    if (!isValidIdentifier(key)) {
+        return false;
+    }
+    const std::string lower = toLower(key);
+    return lower != "true" && lower != "false" && lower != "nil" && lower != "inf" && lower != "nan" &&
+           key != "None";
+}
+
+// Letters or "_" first, then letters, digits, "_", "." and the pairs "->" and "::".
+bool tableNameNeedsQuotes(const std::string& name) {
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (name.empty() || !(letter(name[0]) || name[0] == '_')) {
+        return true;
+    }
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.') {
+            continue;
+        }
+        if (i + 1 < name.size() && ((c == '-' && name[i + 1] == '>') || (c == ':' && name[i + 1] == ':'))) {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+class AnyWriter {
+public:
+    AnyWriter(TextOutput& out, bool json, bool coerce) : m_out(out), m_json(json), m_coerce(coerce) {}
+
+    void write(const Any& v) {
+        v.checkPlaceholder();
+        const Any::Data* d = v.data();
+        const Any::Extra* e = d != nullptr ? d->extra() : nullptr;
+        if (e != nullptr) {
+            if (!e->includeLine.empty()) {
+                if (!m_json) {
+                    m_out.printf("%s", e->includeLine.c_str());
+                    return;
+                }
+                refuse("Could not coerce to JSON");
+            }
+            if (!e->comment.empty()) {
+                if (!m_json) {
+                    m_out.printf("\n/* %s */\n", e->comment.c_str());
+                } else {
+                    refuse("Could not coerce to JSON");
+                }
+            }
+        }
+        switch (v.m_type) {
+            case Any::NIL: m_out.writeSymbol(m_json ? kNull : kNil); break;
+            case Any::BOOLEAN: m_out.writeBoolean(v.m_simple.b); break;
+            case Any::NUMBER: writeNumber(v.m_simple.n); break;
+            case Any::STRING:
+                if (m_json) {
+                    m_out.writeJSONString(d->string());
+                } else {
+                    m_out.writeString(d->string());
+                }
+                break;
+            case Any::ARRAY: writeArray(*d, e); break;
+            case Any::TABLE: writeTable(*d, e); break;
+            case Any::UNDECIDED_EMPTY: writeUndecided(*d, e); break;
+            default: break;
+        }
+    }
+
+private:
+    TextOutput& m_out;
+    bool m_json;
+    bool m_coerce;
+    std::vector<const Any::AnyTable::Entry*> m_entries;
+
+    void refuse(const char* message) const {
+        if (!m_coerce) {
+            throw std::string(message);
+        }
+    }
+
+    void writeNumber(double x) {
+        if (m_json && std::isinf(x)) {
+            m_out.writeSymbol(x > 0 ? "1e10000" : "-1e10000");
+        } else if (std::isnan(x)) {
+            if (m_json) {
+                if (!m_coerce) {
+                    throw std::string("There is no way to represent NaN in JSON");
+                }
+                m_out.writeSymbol(kNull);
+            } else {
+                // The sign of a NaN is not written: "-nan" would not read back.
+                m_out.writeSymbol("nan");
+            }
+        } else {
+            m_out.writeNumber(x);
+        }
+    }
+
+    // The name (if any, and if it may be written) and the opening character.
+    void writeOpening(const Any::Extra* e, char open, bool table) {
+        const bool named = e != nullptr && !e->name.empty();
+        if (named && m_json) {
+            refuse("Could not coerce to JSON");
+        }
+        if (!named || m_json) {
+            m_out.writeSymbol(open);
+        } else if (table) {
+            if (tableNameNeedsQuotes(e->name)) {
+                m_out.writeString(e->name);
+                m_out.printf(" ");
+            } else {
+                m_out.writeSymbol(e->name);
+            }
+            m_out.writeSymbol(open);
+        } else {
+            m_out.printf("%s%c", e->name.c_str(), open);
+        }
+    }
+
+    void writeArray(const Any::Data& d, const Any::Extra* e) {
+        const char* pair = m_json ? "[]" : kAnyBrackets[d.bracket == 0 ? 1 : d.bracket];
+        const char separator = m_json ? ',' : (d.separator == '\0' ? ',' : d.separator);
+        writeOpening(e, pair[0], false);
+        const Array<Any>& a = d.array();
+        const std::uint64_t n = a.size();
+        const bool oneLinePerElement = n > 0 && (a[0].m_type == Any::ARRAY || a[0].m_type == Any::TABLE);
+        if (oneLinePerElement) {
+            m_out.writeNewline();
+        }
+        m_out.pushIndent();
+        for (std::uint64_t i = 0; i < n; ++i) {
+            write(a[i]);
+            if (i + 1 < n) {
+                m_out.deleteSpace();
+                m_out.writeSymbol(separator);
+                if (oneLinePerElement) {
+                    m_out.writeNewline();
+                }
+            }
+        }
+        m_out.popIndent();
+        m_out.writeSymbol(pair[1]);
+    }
+
+    void writeTable(const Any::Data& d, const Any::Extra* e) {
+        const char* pair = m_json ? "{}" : kAnyBrackets[d.bracket == 0 ? 3 : d.bracket];
+        const char separator = m_json ? ',' : (d.separator == '\0' ? ';' : d.separator);
+        writeOpening(e, pair[0], true);
+        m_out.writeNewline();
+        m_out.pushIndent();
+
+        // The entries of every table being written share one stack, this table's on top.
+        const std::size_t first = m_entries.size();
+        for (const Any::AnyTable::Entry& entry : d.table()) {
+            m_entries.push_back(&entry);
+        }
+        std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(first), m_entries.end(),
+                  [](const Any::AnyTable::Entry* a, const Any::AnyTable::Entry* b) { return a->key < b->key; });
+        const std::size_t count = m_entries.size() - first;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Any::AnyTable::Entry& entry = *m_entries[first + i];
+            if (m_json) {
+                m_out.writeJSONString(entry.key);
+                m_out.writeSymbol(':');
+            } else {
+                if (keyIsSymbol(entry.key)) {
+                    m_out.writeSymbol(entry.key);
+                } else {
+                    m_out.writeString(entry.key);
+                    m_out.printf(" ");
+                }
+                m_out.writeSymbol('=');
+            }
+            const int lines = m_out.lineCount();
+            write(entry.value);
+            if (!m_json || i + 1 < count) {
+                m_out.deleteSpace();
+                m_out.writeSymbol(separator);
+            }
+            if (m_out.lineCount() != lines) {
+                m_out.writeNewline();
+            }
+            m_out.writeNewline();
+        }
+        m_entries.resize(first);
+        m_out.popIndent();
+        m_out.writeSymbol(pair[1]);
+    }
+
+    void writeUndecided(const Any::Data& d, const Any::Extra* e) {
+        if (m_json) {
+            refuse("Cannot strictly convert the ambiguous Any empty container to JSON");
+            m_out.writeSymbol('[');
+            m_out.writeSymbol(']');
+            return;
+        }
+        const char* pair = kAnyBrackets[d.bracket == 0 ? 1 : d.bracket];
+        writeOpening(e, pair[0], false);
+        m_out.writeSymbol(pair[1]);
+    }
+};
+
+// Whole values
+
+Any::Any(TextInput& t) {
+    deserialize(t);
+}
+
+Any Any::parse(const std::string& text) {
+    Any value;
+    value._parse(text);
+    return value;
+}
+
+Any Any::fromFile(const std::string& filename) {
+    Any value;
+    value.load(filename);
+    return value;
+}
+
+void Any::_parse(const std::string& text) {
+    TextInput input(TextInput::FROM_TEXT, text, anySettings());
+    deserialize(input);
+}
+
+void Any::deserialize(TextInput& ti) {
+    IncludeStack includes;
+    AnyParser parser(ti, includes, 0);
+    Any value;
+    parser.readValue(value);
+    swap(value);
+}
+
+void Any::load(const std::string& filename) {
+    const std::string path = FileSystem::resolve(filename, FileSystem::currentDirectory());
+    IncludeStack includes;
+    Any value;
+    AnyParser::loadFile(value, path, includes, 0);
+    swap(value);
+}
+
+void Any::loadIfExists(const std::string& filename) {
+    if (FileSystem::exists(filename, false, false)) {
+        load(filename);
+    }
+}
+
+void Any::save(const std::string& filename) const {
+    TextOutput::Settings settings;
+    settings.wrapMode = TextOutput::Settings::NO_WRAP;
+    TextOutput out(filename, settings);
+    serialize(out);
+    out.commit(true);
+}
+
+std::string Any::unparse(const TextOutput::Settings& settings) const {
+    TextOutput out(settings);
+    serialize(out);
+    return out.commitString();
+}
+
+std::string Any::unparseJSON(const TextOutput::Settings& settings, bool coerce) const {
+    TextOutput out(settings);
+    serialize(out, true, coerce);
+    return out.commitString();
+}
+
+void Any::serialize(TextOutput& to, bool json, bool coerce) const {
+    AnyWriter(to, json, coerce).write(*this);
+}
+
+void Any::serialize(BinaryOutput& b) const {
+    TextOutput::Settings settings;
+    settings.wrapMode = TextOutput::Settings::NO_WRAP;
+    b.writeUInt32(1);
+    b.writeString32(unparse(settings));
+}
+
+void Any::deserialize(BinaryInput& b) {
+    const std::uint32_t version = b.readUInt32();
+    if (version != 1) {
+        failureCheck("version == 1", "Wrong Any serialization version", "CVB/source/AnyText", __LINE__);
+        throw std::string("Wrong Any serialization version");
+    }
+    _parse(b.readString32());
+}
+
+}  // namespace CVB

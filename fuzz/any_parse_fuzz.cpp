@@ -1,0 +1,43 @@
+// Parses arbitrary text as an Any. Whatever parses must unparse, in the value's own syntax
+// and (coerced) as JSON, and parse back to an equal value; the check traps otherwise. Include
+// pragmas read from a fixture folder made at start-up and used as the working directory; an
+// input that could name a file outside it (a path separator, "~" or "$") is left alone.
+#include "CVB/Any.h"
+#include "CVB/FileNotFound.h"
+#include "CVB/TextInput.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "any_fuzz_support.h"
+
+namespace {
+
+bool namesOutsideFiles(const std::string& text) {
+    return text.find("include") != std::string::npos && text.find_first_of("/\\~$") != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = anyfuzz::enterIncludeFixture();
+    (void)ready;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (namesOutsideFiles(text)) {
+        return 0;
+    }
+    CVB::Any value;
+    try {
+        value = CVB::Any::parse(text);
+    } catch (const CVB::ParseError&) {
+        return 0;
+    } catch (const CVB::FileNotFound&) {
+        return 0;
+    } catch (const std::string&) {
+        // The tokenizer's unrecognised characters.
+        return 0;
+    }
+    anyfuzz::checkRoundTrips(value);
+    return 0;
+}
