@@ -1,10 +1,12 @@
 // Reads the math types from arbitrary bytes and puts what comes out through the operations
-// that loop, decompose or format. Input layout: a mode byte, then the data. Mode bit 0 picks
-// big-endian; bit 1 reads the data as text ("(x, y, z)" forms) instead of binary. In binary
-// mode each byte of a type script (the low nibbles of the data, read from its start) picks the
-// next type to read from the same stream.
+// that loop, decompose or format. Input layout: a mode byte, then the data. Mode bit 2 parses
+// the data as Any text and builds every type from the value and from each of its elements;
+// otherwise bit 1 reads the data as token text ("(x, y, z)" forms), else it is binary with
+// bit 0 picking big-endian. In binary mode each byte of a type script (the low nibbles of the
+// data, read from its start) picks the next type to read from the same stream.
 // A read either succeeds or throws the reader's documented error; everything computed from
 // what it read must finish without touching memory outside the objects.
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/CoordinateFrame.h"
 #include "CVB/IntegerVectors.h"
@@ -149,6 +151,50 @@ void readText(const std::uint8_t* text, std::size_t length) {
     __builtin_trap();
 }
 
+// Each type's reader either succeeds or raises a ParseError (the Any checks, KeyNotFound,
+// IndexOutOfBounds).
+void readAll(const Any& any) {
+    const auto attempt = [&any](auto read) {
+        try {
+            read(any);
+        } catch (const ParseError&) {
+        }
+    };
+    attempt([](const Any& a) { exercise(Vector3(Vector2(a), 1.0f)); });
+    attempt([](const Any& a) { exercise(Vector3(a)); });
+    attempt([](const Any& a) { exercise(Vector4(a).xyz()); });
+    attempt([](const Any& a) { exercise(Matrix3(a)); });
+    attempt([](const Any& a) { exercise(Matrix4(a)); });
+    attempt([](const Any& a) { exercise(Quat(a)); });
+    attempt([](const Any& a) { exercise(CoordinateFrame(a)); });
+    attempt([](const Any& a) { exercise(PhysicsFrame(a).toCoordinateFrame()); });
+    attempt([](const Any& a) {
+        // What a type writes reads back as that type.
+        const CoordinateFrame f(a);
+        const CoordinateFrame back(f.toAny());
+        check(back.translation == f.translation || f.translation.isNaN() || !f.translation.isFinite());
+    });
+}
+
+void readAnyText(const std::uint8_t* text, std::size_t length) {
+    const std::string source(reinterpret_cast<const char*>(text), length);
+    // Include pragmas read files; they have a fuzz target of their own.
+    if (source.find("include") != std::string::npos) {
+        return;
+    }
+    const Any any = Any::parse(source);
+    readAll(any);
+    if (any.type() == Any::ARRAY) {
+        for (int i = 0; i < any.size(); ++i) {
+            readAll(any[i]);
+        }
+    } else if (any.type() == Any::TABLE) {
+        for (const auto& entry : any.table()) {
+            readAll(entry.value);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -159,7 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* rest = data + 1;
     const std::size_t length = size - 1;
     try {
-        if ((mode & 2) != 0) {
+        if ((mode & 4) != 0) {
+            readAnyText(rest, length);
+        } else if ((mode & 2) != 0) {
             readText(rest, length);
         } else {
             BinaryInput in(rest, static_cast<std::int64_t>(length), (mode & 1) != 0 ? ENDIAN_BIG : ENDIAN_LITTLE);

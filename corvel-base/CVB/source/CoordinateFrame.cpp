@@ -1,9 +1,13 @@
 #include "CVB/CoordinateFrame.h"
 
+#include "CVB/Any.h"
+#include "CVB/AnyTableReader.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
+#include "CVB/PhysicsFrame.h"
 #include "CVB/Quat.h"
 #include "CVB/format.h"
+#include "CVB/stringutils.h"
 
 #include <cmath>
 
@@ -26,6 +30,64 @@ void transformAll(const Array<Vector3>& v, Array<Vector3>& out, Transform transf
 
 CoordinateFrame::CoordinateFrame(BinaryInput& b) : rotation(Matrix3::identity()), scale(1.0f, 1.0f, 1.0f) {
     deserialize(b);
+}
+
+CoordinateFrame::CoordinateFrame(const Any& any) : CoordinateFrame() {
+    const std::string name = toUpper(any.name());
+    if (beginsWith(name, "VECTOR3") || beginsWith(name, "POINT3")) {
+        translation = Vector3(any);
+    } else if (beginsWith(name, "MATRIX3")) {
+        rotation = Matrix3(any);
+    } else if (beginsWith(name, "MATRIX4")) {
+        *this = Matrix4(any).approxCoordinateFrame();
+    } else if (name == "CFRAME" || name == "COORDINATEFRAME") {
+        any.verifyType(Any::TABLE, Any::ARRAY);
+        if (any.type() == Any::ARRAY) {
+            any.verifySize(2);
+            const Matrix3 r(any[0]);
+            const Vector3 t(any[1]);
+            rotation = r;
+            translation = t;
+        } else {
+            AnyTableReader reader(any);
+            Vector3 t = translation;
+            Matrix3 r = rotation;
+            if (reader.containsUnread("translation")) {
+                reader.get("translation", t);
+            }
+            if (reader.containsUnread("rotation")) {
+                reader.get("rotation", r);
+            }
+            reader.verifyDone();
+            translation = t;
+            rotation = r;
+        }
+    } else if (beginsWith(name, "PHYSICSFRAME") || beginsWith(name, "PFRAME")) {
+        *this = PhysicsFrame(any).toCoordinateFrame();
+    } else {
+        any.verifyName("CFrame::fromXYZYPRDegrees", "CoordinateFrame::fromXYZYPRDegrees");
+        any.verifyType(Any::ARRAY);
+        any.verifySize(3, 6);
+        float v[6] = {0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < any.size(); ++i) {
+            v[i] = float(any[i]);
+        }
+        *this = fromXYZYPRDegrees(v[0], v[1], v[2], v[3], v[4], v[5]);
+    }
+}
+
+Any CoordinateFrame::toAny() const {
+    float v[6];
+    getXYZYPRDegrees(v[0], v[1], v[2], v[3], v[4], v[5]);
+    int count = 6;
+    while (count > 3 && CVB::fuzzyEq(v[count - 1], 0.0f)) {
+        --count;
+    }
+    Any any(Any::ARRAY, "CFrame::fromXYZYPRDegrees");
+    for (int i = 0; i < count; ++i) {
+        any.append(v[i]);
+    }
+    return any;
 }
 
 CoordinateFrame CoordinateFrame::fromXYZYPRRadians(float x, float y, float z, float yaw, float pitch, float roll) {

@@ -1,5 +1,6 @@
 #include "CVB/Matrix3.h"
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/Quat.h"
@@ -124,6 +125,36 @@ Matrix3::Matrix3(const Quat& q) : Matrix3(q.toRotationMatrix()) {}
 
 Matrix3::Matrix3(BinaryInput& b) : elt{} {
     deserialize(b);
+}
+
+Matrix3::Matrix3(const Any& any) : elt{} {
+    any.verifyType(Any::ARRAY);
+    if (any.nameEquals("Matrix3::fromAxisAngle")) {
+        any.verifySize(2);
+        const Vector3 axis(any[0]);
+        *this = fromUnitAxisAngle(axis.direction(), float(any[1]));
+    } else if (any.nameEquals("Matrix3::diagonal")) {
+        any.verifySize(3);
+        *this = diagonal(float(any[0]), float(any[1]), float(any[2]));
+    } else if (any.nameEquals("Matrix3::identity")) {
+        *this = identity();
+    } else {
+        any.verifyName("Matrix3");
+        any.verifySize(9);
+        Matrix3 m;
+        for (int i = 0; i < 9; ++i) {
+            m.elt[i / 3][i % 3] = float(any[i]);
+        }
+        *this = m;
+    }
+}
+
+Any Matrix3::toAny() const {
+    Any any(Any::ARRAY, "Matrix3");
+    for (int i = 0; i < 9; ++i) {
+        any.append(elt[i / 3][i % 3]);
+    }
+    return any;
 }
 
 const Matrix3& Matrix3::identity() {

@@ -1,5 +1,6 @@
 #include "CVB/Matrix4.h"
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/CoordinateFrame.h"
@@ -58,6 +59,58 @@ Matrix4::Matrix4(const CoordinateFrame& c) : elt{} {
 
 Matrix4::Matrix4(BinaryInput& b) : elt{} {
     deserialize(b);
+}
+
+Matrix4::Matrix4(const Any& any) : elt{} {
+    any.verifyNameBeginsWith("Matrix4", "CFrame", "CoordinateFrame");
+    any.verifyType(Any::ARRAY);
+    const std::string& name = any.name();
+    if (name == "Matrix4") {
+        any.verifySize(16);
+        Matrix4 m;
+        for (int i = 0; i < 16; ++i) {
+            m.elt[i / 4][i % 4] = float(any[i]);
+        }
+        *this = m;
+    } else if (name == "Matrix4::scale") {
+        if (any.size() == 1) {
+            *this = scale(float(any[0]));
+        } else if (any.size() == 3) {
+            *this = scale(float(any[0]), float(any[1]), float(any[2]));
+        } else {
+            any.verify(false, "Matrix4::scale() takes either 1 or 3 arguments");
+        }
+    } else if (name == "Matrix4::rollDegrees") {
+        any.verifySize(1);
+        *this = rollDegrees(float(any[0]));
+    } else if (name == "Matrix4::yawDegrees") {
+        any.verifySize(1);
+        *this = yawDegrees(float(any[0]));
+    } else if (name == "Matrix4::pitchDegrees") {
+        any.verifySize(1);
+        *this = pitchDegrees(float(any[0]));
+    } else if (name == "Matrix4::translation") {
+        any.verify(any.size() == 3, "Matrix4::translation() requires 3 arguments");
+        *this = translation(float(any[0]), float(any[1]), float(any[2]));
+    } else if (name == "Matrix4::diagonal") {
+        any.verifySize(4);
+        *this = Matrix4(float(any[0]), 0, 0, 0, 0, float(any[1]), 0, 0, 0, 0, float(any[2]), 0, 0, 0, 0,
+                        float(any[3]));
+    } else if (name == "Matrix4::identity") {
+        *this = identity();
+    } else if (name.rfind("CFrame", 0) == 0 || name.rfind("CoordinateFrame", 0) == 0) {
+        *this = Matrix4(CoordinateFrame(any));
+    } else {
+        any.verify(false, "Expected Matrix4 constructor");
+    }
+}
+
+Any Matrix4::toAny() const {
+    Any any(Any::ARRAY, "Matrix4");
+    for (int i = 0; i < 16; ++i) {
+        any.append(elt[i / 4][i % 4]);
+    }
+    return any;
 }
 
 const Matrix4& Matrix4::identity() {

@@ -1,8 +1,10 @@
 #include "CVB/Quat.h"
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/format.h"
+#include "CVB/stringutils.h"
 
 #include <cstdlib>
 
@@ -24,6 +26,23 @@ Quat::Quat(const Matrix3& m) {
     const Quat raw(q[0], q[1], q[2], m[j][k] - m[k][j]);
     const float len = raw.magnitude();
     *this = len > 0.00001f ? raw / len : Quat();
+}
+
+Quat::Quat(const Any& any) {
+    if (beginsWith(toLower(any.name()), "matrix3")) {
+        *this = Quat(Matrix3(any));
+        return;
+    }
+    any.verifyName("Quat");
+    any.verifyType(Any::ARRAY);
+    // No size check: extra elements are ignored, a missing one raises IndexOutOfBounds.
+    *this = Quat(float(any[0]), float(any[1]), float(any[2]), float(any[3]));
+}
+
+Any Quat::toAny() const {
+    Any any(Any::ARRAY, "Quat");
+    any.append(x, y, z, w);
+    return any;
 }
 
 Quat::Quat(BinaryInput& b) {

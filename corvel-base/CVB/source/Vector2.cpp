@@ -1,5 +1,6 @@
 #include "CVB/Vector2.h"
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/IntegerVectors.h"
@@ -24,6 +25,23 @@ Vector2::Vector2(BinaryInput& b) {
 
 Vector2::Vector2(TextInput& t) {
     deserialize(t);
+}
+
+Vector2::Vector2(const Any& any) {
+    any.verifyName("Vector2", "Point2");
+    any.verifyType(Any::ARRAY, Any::TABLE);
+    any.verifySize(2);
+    if (any.type() == Any::ARRAY) {
+        *this = Vector2(float(any[0]), float(any[1]));
+    } else {
+        *this = Vector2(float(any["x"]), float(any["y"]));
+    }
+}
+
+Any Vector2::toAny() const {
+    Any any(Any::ARRAY, "Vector2");
+    any.append(x, y);
+    return any;
 }
 
 Vector2 Vector2::random(Random& r) {

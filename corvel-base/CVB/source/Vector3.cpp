@@ -1,5 +1,6 @@
 #include "CVB/Vector3.h"
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/IntegerVectors.h"
@@ -27,6 +28,40 @@ Vector3::Vector3(BinaryInput& b) {
 
 Vector3::Vector3(TextInput& t) {
     deserialize(t);
+}
+
+Vector3::Vector3(const Any& any) {
+    const std::string& name = any.name();
+    if (name == "Vector3::inf" || name == "Point3::inf") {
+        *this = inf();
+        return;
+    }
+    if (name == "Vector3::zero" || name == "Point3::zero") {
+        *this = zero();
+        return;
+    }
+    if (name == "Vector3::nan" || name == "Point3::nan") {
+        *this = nan();
+        return;
+    }
+    any.verifyName("Vector3", "Point3");
+    any.verifyType(Any::ARRAY, Any::TABLE);
+    any.verifySize(3);
+    if (any.type() == Any::ARRAY) {
+        *this = Vector3(float(any[0]), float(any[1]), float(any[2]));
+    } else {
+        *this = Vector3(float(any["x"]), float(any["y"]), float(any["z"]));
+    }
+}
+
+Any Vector3::toAny() const {
+    return toAny("Vector3");
+}
+
+Any Vector3::toAny(const std::string& name) const {
+    Any any(Any::ARRAY, name);
+    any.append(x, y, z);
+    return any;
 }
 
 Matrix3 Vector3::cross() const {

@@ -1,5 +1,6 @@
 #include "CVB/Vector4.h"
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/IntegerVectors.h"
@@ -12,6 +13,23 @@ Vector4::Vector4(const Vector4int8& v) : x(v.x / 127.0f), y(v.y / 127.0f), z(v.z
 
 Vector4::Vector4(BinaryInput& b) {
     deserialize(b);
+}
+
+Vector4::Vector4(const Any& any) {
+    any.verifyName("Vector4");
+    any.verifyType(Any::ARRAY, Any::TABLE);
+    any.verifySize(4);
+    if (any.type() == Any::ARRAY) {
+        *this = Vector4(float(any[0]), float(any[1]), float(any[2]), float(any[3]));
+    } else {
+        *this = Vector4(float(any["x"]), float(any["y"]), float(any["z"]), float(any["w"]));
+    }
+}
+
+Any Vector4::toAny() const {
+    Any any(Any::ARRAY, "Vector4");
+    any.append(x, y, z, w);
+    return any;
 }
 
 Vector4 Vector4::operator*(const Matrix4& m) const {

@@ -31,6 +31,10 @@ public:
     CoordinateFrame(const Matrix3& r, const Vector3& t, const Vector3& s) : rotation(r), translation(t), scale(s) {}
     // The rotation and translation stored in the stream; unit scale.
     explicit CoordinateFrame(BinaryInput& b);
+    // A Vector3 (translation), Matrix3 (rotation), Matrix4 or PhysicsFrame value; a "CFrame"
+    // array (rotation, translation) or table (optional keys "translation", "rotation"); or
+    // "CFrame::fromXYZYPRDegrees(x, y, z[, yaw, pitch, roll])".
+    explicit CoordinateFrame(const Any& any);
 
     // Rotation Ry(yaw) * Rx(pitch) * Rz(roll), radians / degrees.
     static CoordinateFrame fromXYZYPRRadians(float x, float y, float z, float yaw = 0.0f, float pitch = 0.0f,
@@ -106,6 +110,9 @@ public:
     std::string toXYZYPRDegreesString() const;
     // The 4x4 transform (without scale) as a <COORDINATEFRAME> element.
     std::string toXML() const;
+    // CFrame::fromXYZYPRDegrees(x, y, z, yaw, pitch, roll), trailing zero angles left out;
+    // the scale is not written.
+    Any toAny() const;
     // The rotation (column-major) then the translation: 48 bytes; the scale is not stored.
     void serialize(BinaryOutput& b) const;
     // Keeps this frame's scale.

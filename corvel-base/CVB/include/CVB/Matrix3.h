@@ -23,6 +23,10 @@ public:
     // The rotation of q, normalised first.
     explicit Matrix3(const Quat& q);
     explicit Matrix3(BinaryInput& b);
+    // An array: "Matrix3" with 9 elements (row-major), "Matrix3::fromAxisAngle" (a Vector3
+    // and radians), "Matrix3::diagonal" (3 numbers) or "Matrix3::identity"; the qualified
+    // names ignore case.
+    explicit Matrix3(const Any& any);
 
     void set(float e00, float e01, float e02, float e10, float e11, float e12, float e20, float e21, float e22) {
         *this = Matrix3(e00, e01, e02, e10, e11, e12, e20, e21, e22);
@@ -160,6 +164,8 @@ public:
     // Column-major: (0,0), (1,0), (2,0), (0,1) ...: 36 bytes.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    // The array Matrix3 with the nine elements row-major.
+    Any toAny() const;
 
 private:
     float elt[3][3];

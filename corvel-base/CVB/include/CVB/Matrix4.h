@@ -30,6 +30,10 @@ public:
     // Translation * rotation * scale: a point is scaled, rotated, then translated.
     explicit Matrix4(const CoordinateFrame& c);
     explicit Matrix4(BinaryInput& b);
+    // An array named "Matrix4" (16 elements, row-major), one of the builders
+    // "Matrix4::scale", "::translation", "::yawDegrees", "::pitchDegrees", "::rollDegrees",
+    // "::diagonal", "::identity", or a coordinate frame ("CFrame...", "CoordinateFrame...").
+    explicit Matrix4(const Any& any);
 
     static const Matrix4& identity();
     static const Matrix4& zero();
@@ -126,9 +130,11 @@ public:
     // Row-major: 64 bytes.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    // The array Matrix4 with the sixteen elements row-major.
+    Any toAny() const;
 
 private:
-    constexpr Matrix4(Float4 r0, Float4 r1, Float4 r2, Float4 r3)
+    Matrix4(Float4 r0, Float4 r1, Float4 r2, Float4 r3)
         : elt{{r0[0], r0[1], r0[2], r0[3]}, {r1[0], r1[1], r1[2], r1[3]}, {r2[0], r2[1], r2[2], r2[3]},
               {r3[0], r3[1], r3[2], r3[3]}} {}
 

@@ -19,6 +19,10 @@ public:
     // The rotation converted with Quat(Matrix3); the scale is dropped.
     PhysicsFrame(const CoordinateFrame& c);
     explicit PhysicsFrame(BinaryInput& b);
+    // A Vector3, Matrix3, CoordinateFrame or Matrix4 value converted, or "PFrame" /
+    // "PhysicsFrame": an array (Quat rotation, Vector3 translation) or a table with the keys
+    // "translation" and "rotation" in any case.
+    explicit PhysicsFrame(const Any& any);
     virtual ~PhysicsFrame() = default;
     PhysicsFrame(const PhysicsFrame&) = default;
     PhysicsFrame& operator=(const PhysicsFrame&) = default;
@@ -32,6 +36,8 @@ public:
     operator CoordinateFrame() const { return toCoordinateFrame(); }
 
     // The translation then the rotation (x, y, z, w): 28 bytes.
+    // The Any of the converted CoordinateFrame.
+    Any toAny() const;
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
 };

@@ -29,6 +29,9 @@ public:
     // The rotation of m (see the source for the sign it comes out with).
     explicit Quat(const Matrix3& m);
     explicit Quat(BinaryInput& b);
+    // A Matrix3 value (name beginning "matrix3", any case) converted, or an array named "Quat"
+    // whose elements 0 to 3 are x, y, z, w.
+    explicit Quat(const Any& any);
 
     // (axis normalised * sin(angle/2), cos(angle/2)).
     static Quat fromAxisAngleRotation(const Vector3& axis, float angle) {
@@ -148,6 +151,8 @@ public:
     // x, y, z, w as 32-bit floats: 16 bytes.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    // The array Quat(x, y, z, w).
+    Any toAny() const;
 
     Vector2 xx() const { return Vector2(x, x); }
     Vector2 xy() const { return Vector2(x, y); }

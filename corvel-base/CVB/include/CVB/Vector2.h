@@ -31,6 +31,10 @@ public:
     explicit Vector2(BinaryInput& b);
     // Reads "(x, y)" as written by serialize(TextOutput&).
     explicit Vector2(TextInput& t);
+    // An array or table named "Vector2" or "Point2" with exactly two entries (x, y or keys
+    // "x", "y"); otherwise the Any checks' ParseError, and nothing is assigned.
+    explicit Vector2(const Any& any);
+    Vector2& operator=(const Any& any) { return *this = Vector2(any); }
 
     // No bounds check.
     float& operator[](int i) { return (&x)[i]; }
@@ -140,6 +144,8 @@ public:
     // x then y, each the 32 bits of the float in the stream's byte order.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    // The array Vector2(x, y).
+    Any toAny() const;
 
     Vector2 xx() const { return Vector2(x, x); }
     Vector2 xy() const { return Vector2(x, y); }

@@ -38,6 +38,11 @@ public:
     explicit Vector3(BinaryInput& b);
     // Reads "(x, y, z)" as written by serialize(TextOutput&).
     explicit Vector3(TextInput& t);
+    // "Vector3::inf", "::zero" and "::nan" (or "Point3::...") by name alone; else an array or
+    // table named "Vector3" or "Point3" with exactly three entries (x, y, z or keys "x", "y",
+    // "z"). Failures are the Any checks' ParseErrors, and nothing is assigned.
+    explicit Vector3(const Any& any);
+    Vector3& operator=(const Any& any) { return *this = Vector3(any); }
 
     // No bounds check.
     float& operator[](int i) { return (&x)[i]; }
@@ -193,6 +198,9 @@ public:
     // x, y, z, each the 32 bits of the float in the stream's byte order: 12 bytes.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    // The array Vector3(x, y, z), or the same under another name.
+    Any toAny() const;
+    Any toAny(const std::string& name) const;
 
     Vector2 xx() const { return Vector2(x, x); }
     Vector2 xy() const { return Vector2(x, y); }

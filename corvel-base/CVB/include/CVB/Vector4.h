@@ -34,6 +34,10 @@ public:
     // Each byte divided by 127.
     explicit Vector4(const Vector4int8& v);
     explicit Vector4(BinaryInput& b);
+    // An array or table named "Vector4" with exactly four entries (x, y, z, w or keys "x",
+    // "y", "z", "w"); otherwise the Any checks' ParseError, and nothing is assigned.
+    explicit Vector4(const Any& any);
+    Vector4& operator=(const Any& any) { return *this = Vector4(any); }
 
     // No bounds check.
     float& operator[](int i) { return (&x)[i]; }
@@ -99,6 +103,8 @@ public:
     // x, y, z, w, each the 32 bits of the float in the stream's byte order: 16 bytes.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    // The array Vector4(x, y, z, w).
+    Any toAny() const;
 
     Vector2 xx() const { return Vector2(x, x); }
     Vector2 xy() const { return Vector2(x, y); }
