@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CVB/CVBEndian.h"
+#include "CVB/MathForward.h"
 
 #include <bit>
 #include <cstdint>
@@ -92,6 +93,11 @@ public:
     std::int64_t readInt64() { return static_cast<std::int64_t>(readUInt64()); }
     float readFloat32() { return std::bit_cast<float>(readUInt32()); }
     double readFloat64() { return std::bit_cast<double>(readUInt64()); }
+
+    // The components in order (x, y, z, w), one readUInt32 each, as the vectors store them.
+    Vector2 readVector2();
+    Vector3 readVector3();
+    Vector4 readVector4();
 
     // Copies the next n bytes to destination.
     void readBytes(void* destination, std::int64_t n);

@@ -5,6 +5,7 @@
 
 #include "CVB/Array.h"
 #include "CVB/BinaryInput.h"
+#include "CVB/MathForward.h"
 
 #include <bit>
 #include <cstdint>
@@ -74,6 +75,11 @@ public:
     void writeInt64(std::int64_t value) { writeUInt64(static_cast<std::uint64_t>(value)); }
     void writeFloat32(float value) { writeUInt32(std::bit_cast<std::uint32_t>(value)); }
     void writeFloat64(double value) { writeUInt64(std::bit_cast<std::uint64_t>(value)); }
+
+    // The components in order (x, y, z, w), one writeUInt32 each.
+    void writeVector2(const Vector2& v);
+    void writeVector3(const Vector3& v);
+    void writeVector4(const Vector4& v);
 
     // Copies count bytes; a count of 0 or less writes nothing.
     void writeBytes(const void* bytes, std::int64_t count);

@@ -1,0 +1,134 @@
+// Placement of an object in space: a rotation, a translation and a per-axis scale applied
+// before the rotation. Transforms points, vectors and normals between the object's space and
+// world space. The columns of the rotation are the object's right (x), up (y) and back (z)
+// axes; the object looks along -z.
+#pragma once
+
+#include "CVB/Array.h"
+#include "CVB/Float4.h"
+#include "CVB/MathForward.h"
+#include "CVB/Matrix3.h"
+#include "CVB/Matrix4.h"
+#include "CVB/Vector3.h"
+#include "CVB/Vector4.h"
+
+#include <string>
+
+namespace CVB {
+
+class CoordinateFrame {
+public:
+    Matrix3 rotation;
+    Vector3 translation;
+    Vector3 scale;
+
+    // Identity rotation, zero translation, unit scale; every constructor without a scale sets
+    // it to (1, 1, 1).
+    CoordinateFrame() : rotation(Matrix3::identity()), scale(1.0f, 1.0f, 1.0f) {}
+    explicit CoordinateFrame(const Vector3& t) : rotation(Matrix3::identity()), translation(t), scale(1.0f, 1.0f, 1.0f) {}
+    explicit CoordinateFrame(const Matrix3& r) : rotation(r), scale(1.0f, 1.0f, 1.0f) {}
+    CoordinateFrame(const Matrix3& r, const Vector3& t) : rotation(r), translation(t), scale(1.0f, 1.0f, 1.0f) {}
+    CoordinateFrame(const Matrix3& r, const Vector3& t, const Vector3& s) : rotation(r), translation(t), scale(s) {}
+    // The rotation and translation stored in the stream; unit scale.
+    explicit CoordinateFrame(BinaryInput& b);
+    // A Vector3 (translation), Matrix3 (rotation), Matrix4 or PhysicsFrame value; a "CFrame"
+    // array (rotation, translation) or table (optional keys "translation", "rotation"); or
+    // "CFrame::fromXYZYPRDegrees(x, y, z[, yaw, pitch, roll])".
+    explicit CoordinateFrame(const Any& any);
+
+    // Rotation Ry(yaw) * Rx(pitch) * Rz(roll), radians / degrees.
+    static CoordinateFrame fromXYZYPRRadians(float x, float y, float z, float yaw = 0.0f, float pitch = 0.0f,
+                                             float roll = 0.0f);
+    static CoordinateFrame fromXYZYPRDegrees(float x, float y, float z, float yaw = 0.0f, float pitch = 0.0f,
+                                             float roll = 0.0f);
+    // The translation and the yaw, pitch and roll of the rotation; false in gimbal lock.
+    bool getXYZYPRRadians(float& x, float& y, float& z, float& yaw, float& pitch, float& roll) const;
+    bool getXYZYPRDegrees(float& x, float& y, float& z, float& yaw, float& pitch, float& roll) const;
+
+    Vector3 lookVector() const { return -rotation.column(2); }
+    Vector3 upVector() const { return rotation.column(1); }
+    Vector3 rightVector() const { return rotation.column(0); }
+    Vector3 leftVector() const { return -rotation.column(0); }
+    // Radians about y, from column 2.
+    float getHeading() const;
+
+    // (toMatrix4() * (p, 1)).xyz, that is R * (scale * p) + t, summed as toMatrix4() sums it:
+    // ((C0 p.x + C1 p.y) + C2 p.z) + t over the scaled columns Ci of R. A loop over points keeps
+    // the columns in registers and runs four lanes wide.
+    Vector3 pointToWorldSpace(const Vector3& p) const {
+        const Float4 t = {translation.x, translation.y, translation.z, 0.0f};
+        const Float4 r = scaledColumn(0) * p.x + scaledColumn(1) * p.y + scaledColumn(2) * p.z + t;
+        return Vector3(r[0], r[1], r[2]);
+    }
+    Vector3 vectorToWorldSpace(const Vector3& v) const { return rotation * v; }
+    Vector3 normalToWorldSpace(const Vector3& n) const { return rotation * n; }
+    // transpose(R) * (p - t); the scale is not undone.
+    Vector3 pointToObjectSpace(const Vector3& p) const { return transposeTimes(p - translation); }
+    Vector3 vectorToObjectSpace(const Vector3& v) const { return transposeTimes(v); }
+    Vector3 normalToObjectSpace(const Vector3& n) const { return transposeTimes(n); }
+    // The same over arrays; out is resized to the input's size.
+    void pointToWorldSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
+    void vectorToWorldSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
+    void normalToWorldSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
+    void pointToObjectSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
+    void vectorToObjectSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
+    void normalToObjectSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
+    // (R * v.xyz + t * v.w, v.w).
+    Vector4 toWorldSpace(const Vector4& v) const;
+    Vector4 toObjectSpace(const Vector4& v) const { return inverse().toWorldSpace(v); }
+
+    // The product of the two transforms, read back with Matrix4::approxCoordinateFrame.
+    CoordinateFrame operator*(const CoordinateFrame& other) const;
+    // Rotation transpose(R), translation -(transpose(R) t), unit scale.
+    CoordinateFrame inverse() const;
+    CoordinateFrame toObjectSpace(const CoordinateFrame& c) const { return inverse() * c; }
+    CoordinateFrame operator+(const Vector3& v) const { return CoordinateFrame(rotation, translation + v, scale); }
+    CoordinateFrame operator-(const Vector3& v) const { return CoordinateFrame(rotation, translation - v, scale); }
+
+    bool operator==(const CoordinateFrame& c) const {
+        return translation == c.translation && rotation == c.rotation && scale == c.scale;
+    }
+    bool operator!=(const CoordinateFrame& c) const { return !(*this == c); }
+    bool isIdentity() const;
+    // Rotation and translation within the 32-bit tolerance; scale not compared.
+    bool fuzzyEq(const CoordinateFrame& c) const;
+    // Rotation and translation within the 64-bit tolerance of the identity; scale not compared.
+    bool fuzzyIsIdentity() const;
+    Matrix4 toMatrix4() const { return Matrix4(*this); }
+
+    // alpha 1 copies c, 0 copies this; otherwise slerped rotation, blended translation and
+    // unit scale.
+    CoordinateFrame lerp(const CoordinateFrame& c, float alpha) const;
+    // Moves at most maxTranslation and turns at most maxRotation radians towards goal.
+    void moveTowards(const CoordinateFrame& goal, float maxTranslation, float maxRotation);
+    // Aims the look vector (-z) at target, keeping the up vector towards up; with keepRight
+    // the current right vector is kept as far as possible instead.
+    void lookAt(const Vector3& target) { lookAt(target, Vector3::unitY(), false); }
+    void lookAt(const Vector3& target, Vector3 up, bool keepRight = false);
+
+    // "CFrame::fromXYZYPRDegrees(...)" with each number as "% 5.1ff".
+    std::string toXYZYPRDegreesString() const;
+    // The 4x4 transform (without scale) as a <COORDINATEFRAME> element.
+    std::string toXML() const;
+    // CFrame::fromXYZYPRDegrees(x, y, z, yaw, pitch, roll), trailing zero angles left out;
+    // the scale is not written.
+    Any toAny() const;
+    // The rotation (column-major) then the translation: 48 bytes; the scale is not stored.
+    void serialize(BinaryOutput& b) const;
+    // Keeps this frame's scale.
+    void deserialize(BinaryInput& b);
+
+private:
+    // Column c of the upper block of toMatrix4(), with a zero w.
+    Float4 scaledColumn(int c) const {
+        const Float4 column = {rotation[0][c], rotation[1][c], rotation[2][c], 0.0f};
+        return column * scale[c];
+    }
+    Vector3 transposeTimes(const Vector3& v) const {
+        const Matrix3& R = rotation;
+        return Vector3(R[0][0] * v.x + R[1][0] * v.y + R[2][0] * v.z, R[0][1] * v.x + R[1][1] * v.y + R[2][1] * v.z,
+                       R[0][2] * v.x + R[1][2] * v.y + R[2][2] * v.z);
+    }
+};
+
+}  // namespace CVB

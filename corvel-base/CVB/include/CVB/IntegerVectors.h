@@ -1,0 +1,75 @@
+// Compact integer and fixed-point vector records: packed forms of vectors for storage and
+// vertex data. The float vectors convert from them; building one from a float vector
+// saturates, so NaN and out-of-range components never reach an undefined conversion.
+#pragma once
+
+#include "CVB/MathForward.h"
+
+#include <cstdint>
+
+namespace CVB {
+
+struct Vector2int32 {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    Vector2int32() = default;
+    Vector2int32(std::int32_t x, std::int32_t y) : x(x), y(y) {}
+    // Truncated toward zero; NaN gives 0, out of range the nearest bound.
+    explicit Vector2int32(const Vector2& v);
+};
+
+struct Vector2int16 {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+
+    Vector2int16() = default;
+    Vector2int16(std::int16_t x, std::int16_t y) : x(x), y(y) {}
+    explicit Vector2int16(const Vector2& v);
+};
+
+// Each component means bits / 65535, so 65535 is 1.0.
+struct Vector2unorm16 {
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+
+    Vector2unorm16() = default;
+    Vector2unorm16(std::uint16_t x, std::uint16_t y) : x(x), y(y) {}
+    // Components clamped to [0, 1] and rounded to the nearest step; NaN gives 0.
+    explicit Vector2unorm16(const Vector2& v);
+};
+
+struct Vector3int32 {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t z = 0;
+
+    Vector3int32() = default;
+    Vector3int32(std::int32_t x, std::int32_t y, std::int32_t z) : x(x), y(y), z(z) {}
+    explicit Vector3int32(const Vector3& v);
+};
+
+struct Vector3int16 {
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    std::int16_t z = 0;
+
+    Vector3int16() = default;
+    Vector3int16(std::int16_t x, std::int16_t y, std::int16_t z) : x(x), y(y), z(z) {}
+    explicit Vector3int16(const Vector3& v);
+};
+
+// Each component means value / 127.
+struct Vector4int8 {
+    std::int8_t x = 0;
+    std::int8_t y = 0;
+    std::int8_t z = 0;
+    std::int8_t w = 0;
+
+    Vector4int8() = default;
+    Vector4int8(std::int8_t x, std::int8_t y, std::int8_t z, std::int8_t w) : x(x), y(y), z(z), w(w) {}
+    // Each component times 127, rounded and clamped to [-127, 127]; NaN gives 0.
+    explicit Vector4int8(const Vector4& v);
+};
+
+}  // namespace CVB

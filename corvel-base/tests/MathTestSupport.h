@@ -1,0 +1,47 @@
+// Shared helpers of the math tests: byte dumps of the binary forms, a reader over a writer's
+// bytes, and comparisons with a stated tolerance that print both values on failure.
+#pragma once
+
+#include "CVB/BinaryInput.h"
+#include "CVB/BinaryOutput.h"
+#include "CVB/Matrix3.h"
+#include "CVB/Vector3.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace mathtest {
+
+inline const CVB::CVBEndian kBothOrders[] = {CVB::ENDIAN_LITTLE, CVB::ENDIAN_BIG};
+
+// What serialize(out) writes, in the given byte order.
+template <class T>
+std::vector<std::uint8_t> bytesOf(const T& value, CVB::CVBEndian endian) {
+    CVB::BinaryOutput out;
+    out.setEndian(endian);
+    value.serialize(out);
+    return std::vector<std::uint8_t>(out.getCArray(), out.getCArray() + out.bufferLength());
+}
+
+inline ::testing::AssertionResult near(const CVB::Vector3& a, const CVB::Vector3& b, float tolerance) {
+    if ((a - b).length() <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << a.toString() << " vs " << b.toString();
+}
+
+inline ::testing::AssertionResult near(const CVB::Matrix3& a, const CVB::Matrix3& b, float tolerance) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (!(std::fabs(a[r][c] - b[r][c]) <= tolerance)) {
+                return ::testing::AssertionFailure() << a.toString() << " vs " << b.toString();
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace mathtest
