@@ -70,6 +70,65 @@ cairo_filter_t filterFor(CGInterpolationQuality quality) {
     }
 }
 
+// A device coordinate within rounding noise of a whole pixel is taken as that pixel edge, so
+// that a rectangle mapped exactly onto whole pixels covers them fully.
+double snapToPixel(double v) {
+    const double whole = std::round(v);
+    return std::fabs(v - whole) < 1e-6 ? whole : v;
+}
+
+// How one image axis lands on a device axis: device = scale * u + offset, seen through the
+// visible device span [low, high).
+struct AxisPlacement {
+    double scale;
+    double offset;
+    std::size_t side;
+    double low;
+    double high;
+};
+
+// What an axis contributes to an area-averaged drawing: the cells along it, how the
+// pattern maps device coordinates to cells (cell = perDevice * device + start), and the
+// device span to fill.
+struct AxisCells {
+    AreaAxis cells;
+    double perDevice;
+    double start;
+    double fillLow;
+    double fillHigh;
+};
+
+AxisCells placeAxis(const AxisPlacement& p) {
+    AxisCells result;
+    if (std::fabs(p.scale) < 1) {
+        // Shrinking: one cell per device pixel, filled whole; the image's cut edge shows in
+        // the cells' coverage.
+        const auto first = static_cast<long long>(std::floor(snapToPixel(p.low)));
+        const auto last = static_cast<long long>(std::ceil(snapToPixel(p.high)));
+        result.cells = areaAxis(p.scale, p.offset, p.side, first, last);
+        result.perDevice = 1;
+        result.start = -static_cast<double>(first);
+        result.fillLow = static_cast<double>(first);
+        result.fillHigh = static_cast<double>(last);
+    } else {
+        // Growing: the image's own pixels, interpolated by cairo, with one pixel of reach.
+        double a = (p.low - p.offset) / p.scale;
+        double b = (p.high - p.offset) / p.scale;
+        if (a > b) {
+            std::swap(a, b);
+        }
+        const double side = static_cast<double>(p.side);
+        const auto first = static_cast<std::size_t>(std::clamp(std::floor(a) - 1, 0.0, side - 1));
+        const auto last = static_cast<std::size_t>(std::clamp(std::ceil(b) + 1, 1.0, side));
+        result.cells = identityAxis(first, std::max(last, first + 1));
+        result.perDevice = 1 / p.scale;
+        result.start = -p.offset / p.scale - static_cast<double>(first);
+        result.fillLow = p.low;
+        result.fillHigh = p.high;
+    }
+    return result;
+}
+
 }  // namespace
 
 struct CGColorSpace : Object {
@@ -351,6 +410,16 @@ void CGContextRestoreGState(CGContextRef context) {
     c->saved.pop_back();
 }
 
+// A scale of 0 (or not finite) would leave cairo's matrix singular, and cairo would then
+// refuse every later call on the context; it is ignored.
+void CGContextScaleCTM(CGContextRef context, CGFloat sx, CGFloat sy) {
+    CGContext* c = as<CGContext>(context);
+    if (c == nullptr || !std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0) {
+        return;
+    }
+    cairo_scale(c->cairo, sx, sy);
+}
+
 void CGContextSetInterpolationQuality(CGContextRef context, CGInterpolationQuality quality) {
     if (CGContext* c = as<CGContext>(context)) {
         c->state.quality = quality;
@@ -382,6 +451,76 @@ void CGContextFillRect(CGContextRef context, CGRect rect) {
     cairo_fill(c->cairo);
 }
 
+namespace {
+
+// Draws img when the current matrix (image pixels to device) is axis-aligned and shrinks
+// along at least one axis: every device pixel along a shrinking axis is the exact area
+// average of the image pixels under it. Returns false when it does not apply.
+bool drawAreaAveraged(cairo_t* cr, const CGImage* img, CGInterpolationQuality quality) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx == 0 || m.yy == 0 || (std::fabs(m.xx) >= 1 && std::fabs(m.yy) >= 1)) {
+        return false;
+    }
+    double clipX1, clipY1, clipX2, clipY2;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &clipX1, &clipY1, &clipX2, &clipY2);
+    cairo_restore(cr);
+
+    const auto visible = [](double scale, double offset, std::size_t side, double clipLow, double clipHigh,
+                            double& low, double& high) {
+        const double a = offset;
+        const double b = scale * static_cast<double>(side) + offset;
+        low = std::max(std::min(a, b), clipLow);
+        high = std::min(std::max(a, b), clipHigh);
+        return low < high;
+    };
+    double xLow, xHigh, yLow, yHigh;
+    if (!visible(m.xx, m.x0, img->width, clipX1, clipX2, xLow, xHigh) ||
+        !visible(m.yy, m.y0, img->height, clipY1, clipY2, yLow, yHigh)) {
+        return true;
+    }
+    const AxisCells x = placeAxis({m.xx, m.x0, img->width, xLow, xHigh});
+    const AxisCells y = placeAxis({m.yy, m.y0, img->height, yLow, yHigh});
+    if (x.cells.cells() == 0 || y.cells.cells() == 0 || x.cells.cells() > kMaxSurfaceSide ||
+        y.cells.cells() > kMaxSurfaceSide) {
+        return true;
+    }
+
+    cairo_surface_t* cells = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(x.cells.cells()),
+                                                        static_cast<int>(y.cells.cells()));
+    if (cairo_surface_status(cells) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(cells);
+        return true;
+    }
+    cairo_surface_flush(cells);
+    const ImagePixels pixels{img->pixels(), img->width, img->height, img->bytesPerRow, img->format};
+    resampleArea(pixels, x.cells, y.cells, cairo_image_surface_get_data(cells),
+                 static_cast<std::size_t>(cairo_image_surface_get_stride(cells)));
+    cairo_surface_mark_dirty(cells);
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, cells, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    cairo_matrix_t toCells;
+    cairo_matrix_init(&toCells, x.perDevice, 0, 0, y.perDevice, x.start, y.start);
+    cairo_pattern_set_matrix(pattern, &toCells);
+    // Along a shrinking axis the cells are the device pixels themselves; only a growing
+    // axis is interpolated.
+    const bool bothShrink = std::fabs(m.xx) < 1 && std::fabs(m.yy) < 1;
+    cairo_pattern_set_filter(pattern, bothShrink ? CAIRO_FILTER_NEAREST : filterFor(quality));
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, x.fillLow, y.fillLow, x.fillHigh - x.fillLow, y.fillHigh - y.fillLow);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(cells);
+    return true;
+}
+
+}  // namespace
+
 void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     CGContext* c = as<CGContext>(context);
     const CGImage* img = as<CGImage>(image);
@@ -399,6 +538,10 @@ void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image) {
     // first row lands at the top of rect.
     cairo_translate(cr, rect.origin.x, rect.origin.y + rect.size.height);
     cairo_scale(cr, rect.size.width / w, -rect.size.height / h);
+    if (c->state.quality != kCGInterpolationNone && drawAreaAveraged(cr, img, c->state.quality)) {
+        cairo_restore(cr);
+        return;
+    }
 
     double x1, y1, x2, y2;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);

@@ -1,15 +1,43 @@
 #include "PngWriter.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace corvel::graphics {
 
-// PNG through libpng at the fastest compression: a thumbnail is written once, read a few
-// times, and its deflate effort at the default level costs more than drawing it.
+namespace {
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 24));
+    out.push_back(static_cast<std::uint8_t>(value >> 16));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// Length, type, data and the CRC-32 of type and data.
+void putChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::uint8_t* data, std::size_t size) {
+    putBigEndian(out, static_cast<std::uint32_t>(size));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data, data + size);
+    putBigEndian(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
+}
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+
+}  // namespace
+
+// A thumbnail is written once and read a few times: the fastest deflate level, on rows with
+// the Sub filter (which suits photographs), and three bytes a pixel when nothing is
+// transparent, which is every preview and tile. The chunk layout is the format's simplest:
+// IHDR, one IDAT, IEND.
 bool writePng(cairo_surface_t* surface, const char* path) {
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
@@ -18,46 +46,73 @@ bool writePng(cairo_surface_t* surface, const char* path) {
     if (pixels == nullptr || width <= 0 || height <= 0) {
         return false;
     }
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const auto row = [&](std::size_t y) {
+        return reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(stride) * y);
+    };
+    bool opaque = true;
+    for (std::size_t y = 0; y < h && opaque; ++y) {
+        const std::uint32_t* in = row(y);
+        for (std::size_t x = 0; x < w; ++x) {
+            opaque &= (in[x] >> 24) == 0xFF;
+        }
+    }
+    const std::size_t channels = opaque ? 3 : 4;
+
+    // Premultiplied native-endian ARGB to straight RGB(A) bytes, each row behind its filter byte.
+    const std::size_t rowBytes = 1 + w * channels;
+    std::vector<std::uint8_t> raw(rowBytes * h);
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::uint32_t* in = row(y);
+        std::uint8_t* out = raw.data() + y * rowBytes;
+        *out++ = 1;  // Sub
+        std::uint8_t previous[4] = {0, 0, 0, 0};
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint32_t p = in[x];
+            const unsigned alpha = p >> 24;
+            unsigned straight[4] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, alpha};
+            if (alpha != 255 && alpha != 0) {
+                for (int c = 0; c < 3; ++c) {
+                    straight[c] = (straight[c] * 255 + alpha / 2) / alpha;
+                }
+            }
+            for (std::size_t c = 0; c < channels; ++c) {
+                const auto value = static_cast<std::uint8_t>(straight[c]);
+                *out++ = static_cast<std::uint8_t>(value - previous[c]);
+                previous[c] = value;
+            }
+        }
+    }
+
+    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor) {
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 4);
-    volatile bool written = false;
-    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-        png_write_info(png, info);
-        for (int y = 0; y < height; ++y) {
-            // Premultiplied native-endian ARGB to straight RGBA bytes.
-            const auto* in = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(stride) * y);
-            unsigned char* out = row.data();
-            for (int x = 0; x < width; ++x, out += 4) {
-                const std::uint32_t p = in[x];
-                const unsigned alpha = p >> 24;
-                unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-                if (alpha != 255 && alpha != 0) {
-                    r = (r * 255 + alpha / 2) / alpha;
-                    g = (g * 255 + alpha / 2) / alpha;
-                    b = (b * 255 + alpha / 2) / alpha;
-                }
-                out[0] = static_cast<unsigned char>(r);
-                out[1] = static_cast<unsigned char>(g);
-                out[2] = static_cast<unsigned char>(b);
-                out[3] = static_cast<unsigned char>(alpha);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        written = true;
+    std::vector<std::uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    const std::size_t compressedSize =
+        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), compressed.data(), compressed.size());
+    if (compressedSize == 0) {
+        return false;
     }
-    png_destroy_write_struct(&png, &info);
-    const bool closed = std::fclose(file) == 0;
+
+    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    file.reserve(file.size() + compressedSize + 64);
+    std::vector<std::uint8_t> header;
+    putBigEndian(header, static_cast<std::uint32_t>(width));
+    putBigEndian(header, static_cast<std::uint32_t>(height));
+    // 8 bits, RGB (2) or RGBA (6), deflate, adaptive filtering, no interlace.
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(opaque ? 2 : 6), 0, 0, 0});
+    putChunk(file, "IHDR", header.data(), header.size());
+    putChunk(file, "IDAT", compressed.data(), compressedSize);
+    putChunk(file, "IEND", nullptr, 0);
+
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool closed = std::fclose(out) == 0;
     if (!(written && closed)) {
         std::remove(path);
         return false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -201,7 +202,8 @@ TEST(DrawImage, AveragesStraightAlphaPremultiplied) {
     EXPECT_EQ(p.b, 0);
 }
 
-// A huge photo in a thumbnail: 6000x4000, red over blue, into 256x170.
+// A huge photo in a thumbnail: 6000x4000, red over blue, into 256x170. The colours meet on
+// the edge between output rows 84 and 85 (2000 / (4000 / 170) = 85): no row mixes them.
 TEST(DrawImage, HugeImageShrinksToItsAverageColours) {
     const Image photo =
         rgbImage(6000, 4000, [](std::size_t, std::size_t y) { return y < 2000 ? RGB{255, 0, 0} : RGB{0, 0, 255}; });
@@ -209,16 +211,32 @@ TEST(DrawImage, HugeImageShrinksToItsAverageColours) {
     CGContextSetInterpolationQuality(bitmap.get(), kCGInterpolationMedium);
     CGContextDrawImage(bitmap.get(), CGRectMake(0, 0, 256, 170), photo.get());
     for (const std::size_t x : {0u, 128u, 255u}) {
-        for (std::size_t y = 0; y < 83; ++y) {
-            ASSERT_EQ(bitmap.at(x, y), kRed) << x << "," << y;
+        for (std::size_t y = 0; y < 170; ++y) {
+            ASSERT_EQ(bitmap.at(x, y), y < 85 ? kRed : kBlue) << x << "," << y;
         }
-        for (std::size_t y = 87; y < 170; ++y) {
-            ASSERT_EQ(bitmap.at(x, y), kBlue) << x << "," << y;
+    }
+}
+
+// Shrinking one axis and growing the other: the shrunk axis is averaged pixel for pixel, the
+// grown one interpolated. The same when the context mirrors the drawing.
+TEST(DrawImage, ShrinksOneAxisWhileGrowingTheOther) {
+    // 300 x 2, red left of column 150 and blue from it: the edge falls between device pixels 49
+    // and 50 of a 100-pixel-wide drawing.
+    const Image halves = rgbImage(300, 2, [](std::size_t x, std::size_t) { return x < 150 ? RGB{255, 0, 0} : RGB{0, 0, 255}; });
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "upright");
+        Bitmap bitmap(100, 50);
+        CGContextSetInterpolationQuality(bitmap.get(), kCGInterpolationMedium);
+        if (mirrored) {
+            CGContextScaleCTM(bitmap.get(), -1, 1);
         }
-        const Pixel middle = bitmap.at(x, 85);
-        EXPECT_EQ(middle.a, 255);
-        EXPECT_GT(middle.r, 0);
-        EXPECT_GT(middle.b, 0);
+        CGContextDrawImage(bitmap.get(), CGRectMake(mirrored ? -100 : 0, 0, 100, 50), halves.get());
+        for (std::size_t y = 0; y < 50; ++y) {
+            for (std::size_t x = 0; x < 100; ++x) {
+                const bool red = (x < 50) != mirrored;
+                ASSERT_EQ(bitmap.at(x, y), red ? kRed : kBlue) << x << "," << y;
+            }
+        }
     }
 }
 
@@ -337,3 +355,221 @@ TEST_F(PNGTest, ReportsUnwritablePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Planar double-precision RGB, for the reference resampling below.
+struct Planes {
+    std::size_t width = 0, height = 0;
+    std::vector<double> channel[3];
+    double at(int c, std::size_t x, std::size_t y) const { return channel[c][y * width + x]; }
+};
+
+// The exact area average of an image stretched over an outWidth x outHeight grid, worked
+// out directly: each output pixel is the mean of the image over its footprint, every image
+// pixel weighted by the part of it that the footprint covers.
+Planes exactAreaAverage(const std::vector<RGB>& image, std::size_t width, std::size_t height, std::size_t outWidth,
+                        std::size_t outHeight) {
+    struct Tap {
+        std::size_t index;
+        double weight;
+    };
+    const auto taps = [](std::size_t side, std::size_t cells) {
+        std::vector<std::vector<Tap>> result(cells);
+        const double footprint = static_cast<double>(side) / static_cast<double>(cells);
+        for (std::size_t i = 0; i < cells; ++i) {
+            const double low = static_cast<double>(i) * footprint;
+            const double high = low + footprint;
+            for (auto k = static_cast<std::size_t>(low); k < side && static_cast<double>(k) < high; ++k) {
+                const double overlap = std::min(high, k + 1.0) - std::max(low, static_cast<double>(k));
+                if (overlap > 0) {
+                    result[i].push_back({k, overlap / footprint});
+                }
+            }
+        }
+        return result;
+    };
+    const auto columns = taps(width, outWidth);
+    const auto rows = taps(height, outHeight);
+    Planes out;
+    out.width = outWidth;
+    out.height = outHeight;
+    for (auto& c : out.channel) {
+        c.assign(outWidth * outHeight, 0);
+    }
+    std::vector<double> across(outWidth * 3);
+    for (std::size_t y = 0; y < outHeight; ++y) {
+        for (const Tap& row : rows[y]) {
+            std::fill(across.begin(), across.end(), 0);
+            for (std::size_t x = 0; x < outWidth; ++x) {
+                for (const Tap& column : columns[x]) {
+                    const RGB p = image[row.index * width + column.index];
+                    across[x * 3] += column.weight * p.r;
+                    across[x * 3 + 1] += column.weight * p.g;
+                    across[x * 3 + 2] += column.weight * p.b;
+                }
+            }
+            for (std::size_t x = 0; x < outWidth; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    out.channel[c][y * outWidth + x] += row.weight * across[x * 3 + c];
+                }
+            }
+        }
+    }
+    return out;
+}
+
+Planes planesOf(const Bitmap& bitmap) {
+    Planes out;
+    out.width = bitmap.width();
+    out.height = bitmap.height();
+    for (auto& c : out.channel) {
+        c.resize(out.width * out.height);
+    }
+    for (std::size_t y = 0; y < out.height; ++y) {
+        for (std::size_t x = 0; x < out.width; ++x) {
+            const Pixel p = bitmap.at(x, y);
+            EXPECT_EQ(p.a, 255) << "at " << x << "," << y;
+            out.channel[0][y * out.width + x] = p.r;
+            out.channel[1][y * out.width + x] = p.g;
+            out.channel[2][y * out.width + x] = p.b;
+        }
+    }
+    return out;
+}
+
+// Mean absolute difference per channel value.
+double meanAbsoluteError(const Planes& a, const Planes& b) {
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        for (std::size_t i = 0; i < a.channel[c].size(); ++i) {
+            sum += std::fabs(a.channel[c][i] - b.channel[c][i]);
+        }
+    }
+    return sum / (3.0 * static_cast<double>(a.width * a.height));
+}
+
+// Mean absolute Laplacian over the inner pixels: how much fine detail is left.
+double edgeEnergy(const Planes& p) {
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        for (std::size_t y = 1; y + 1 < p.height; ++y) {
+            for (std::size_t x = 1; x + 1 < p.width; ++x) {
+                sum += std::fabs(4 * p.at(c, x, y) - p.at(c, x - 1, y) - p.at(c, x + 1, y) - p.at(c, x, y - 1) -
+                                 p.at(c, x, y + 1));
+            }
+        }
+    }
+    return sum / (3.0 * static_cast<double>((p.width - 2) * (p.height - 2)));
+}
+
+// Draws the image as the thumbnail service does: a fitted size with a fraction, the drawing
+// mapped onto the bitmap rounded to whole pixels.
+void drawFitted(const Bitmap& bitmap, CGImageRef image, double width, double height) {
+    CGContextScaleCTM(bitmap.get(), static_cast<double>(bitmap.width()) / width,
+                      static_cast<double>(bitmap.height()) / height);
+    CGContextSetInterpolationQuality(bitmap.get(), kCGInterpolationMedium);
+    CGContextDrawImage(bitmap.get(), CGRectMake(0, 0, width, height), image);
+}
+
+// Something like a photo: soft gradients, hard-edged shapes, fine texture and sensor noise.
+std::vector<RGB> photoLike(std::size_t width, std::size_t height) {
+    std::vector<RGB> pixels(width * height);
+    std::uint32_t noise = 12345;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / static_cast<double>(width);
+            const double v = static_cast<double>(y) / static_cast<double>(height);
+            double r = 60 + 120 * u + 30 * std::sin(7 * v);
+            double g = 90 + 80 * v + 25 * std::sin(11 * u + 3 * v);
+            double b = 140 - 70 * u * v;
+            const double dx = u - 0.35, dy = v - 0.45;
+            if (dx * dx + dy * dy < 0.04) {  // a disc
+                r = 230, g = 200, b = 40;
+            }
+            if (u > 0.62 && u < 0.8 && v > 0.15 && v < 0.7) {  // a striped board
+                const bool stripe = static_cast<int>(x / 3) % 2 == 0;
+                r = g = b = stripe ? 240 : 20;
+            }
+            if (v > 0.8) {  // grass-like texture
+                g += 40 * std::sin(static_cast<double>(x) * 0.9) * std::sin(static_cast<double>(y) * 1.3);
+            }
+            noise = noise * 1664525u + 1013904223u;
+            const double n = static_cast<double>(noise >> 24) / 255.0 * 12 - 6;
+            const auto clamp = [n](double value) { return static_cast<std::uint8_t>(std::clamp(value + n, 0.0, 255.0)); };
+            pixels[y * width + x] = RGB{clamp(r), clamp(g), clamp(b)};
+        }
+    }
+    return pixels;
+}
+
+Image imageOf(const std::vector<RGB>& pixels, std::size_t width, std::size_t height) {
+    return rgbImage(width, height, [&](std::size_t x, std::size_t y) { return pixels[y * width + x]; });
+}
+
+}  // namespace
+
+// A 3:2 photo at the sizes file managers ask for: as close to an exact area average as
+// whole-number pixels allow, and as sharp; every pixel opaque although the fitted height
+// has a fraction.
+TEST(DrawImageSharpness, ShrinkingIsAnExactAreaAverage) {
+    constexpr std::size_t kWidth = 1800, kHeight = 1200;
+    const std::vector<RGB> photo = photoLike(kWidth, kHeight);
+    const Image image = imageOf(photo, kWidth, kHeight);
+    for (const int size : {64, 128, 199, 256, 299, 400}) {
+        SCOPED_TRACE(size);
+        const double width = size;
+        const double height = size / 1.5;
+        const Bitmap bitmap(size, static_cast<std::size_t>(std::lround(height)));
+        drawFitted(bitmap, image.get(), width, height);
+        const Planes ours = planesOf(bitmap);
+        const Planes reference = exactAreaAverage(photo, kWidth, kHeight, bitmap.width(), bitmap.height());
+        EXPECT_LE(meanAbsoluteError(ours, reference), 1.0);
+        EXPECT_GE(edgeEnergy(ours), 0.95 * edgeEnergy(reference));
+    }
+}
+
+// Concentric rings whose frequency grows outwards until it passes what the thumbnail can
+// show. Past that point an area average leaves a nearly even grey; a resampler that picks
+// or interpolates pixels there draws false rings.
+TEST(DrawImageSharpness, ZonePlateShowsNoGhostRings) {
+    constexpr std::size_t kSide = 1000, kOut = 199;
+    std::vector<RGB> plate(kSide * kSide);
+    // Phase pi * r^2 / (2 * kSide): the local frequency is r / (2 * kSide) cycles per pixel.
+    for (std::size_t y = 0; y < kSide; ++y) {
+        for (std::size_t x = 0; x < kSide; ++x) {
+            const double dx = static_cast<double>(x) + 0.5 - kSide / 2.0;
+            const double dy = static_cast<double>(y) + 0.5 - kSide / 2.0;
+            const double level = 127.5 + 127.5 * std::cos(M_PI * (dx * dx + dy * dy) / (2.0 * kSide));
+            const auto v = static_cast<std::uint8_t>(std::lround(level));
+            plate[y * kSide + x] = RGB{v, v, v};
+        }
+    }
+    const Image image = imageOf(plate, kSide, kSide);
+    const Bitmap bitmap(kOut, kOut);
+    drawFitted(bitmap, image.get(), kOut, kOut);
+    const Planes ours = planesOf(bitmap);
+    const Planes reference = exactAreaAverage(plate, kSide, kSide, kOut, kOut);
+    EXPECT_LE(meanAbsoluteError(ours, reference), 1.0);
+
+    // The ring at source radius r has r / (2 * kSide) * (kSide / kOut) cycles per output
+    // pixel; from 1.2 on (radius >= 478) it lies past the first null of the average.
+    const auto ringDeviation = [&](const Planes& p) {
+        double sum = 0;
+        std::size_t n = 0;
+        for (std::size_t y = 0; y < kOut; ++y) {
+            for (std::size_t x = 0; x < kOut; ++x) {
+                const double dx = (static_cast<double>(x) + 0.5) * kSide / kOut - kSide / 2.0;
+                const double dy = (static_cast<double>(y) + 0.5) * kSide / kOut - kSide / 2.0;
+                const double r = std::sqrt(dx * dx + dy * dy);
+                if (r >= 2.4 * kOut && r < kSide / 2.0 * 1.3) {
+                    const double d = p.at(0, x, y) - 127.5;
+                    sum += d * d;
+                    ++n;
+                }
+            }
+        }
+        return std::sqrt(sum / static_cast<double>(n));
+    };
+    EXPECT_LE(ringDeviation(ours), 12.0);
+}

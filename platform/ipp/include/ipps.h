@@ -7,6 +7,7 @@
 // mixes two backings.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,15 +28,28 @@ enum : IppStatus {
 namespace ipps::_internal {
 
 constexpr std::size_t kAlignment = 64;
-constexpr std::size_t kHugeBlock = std::size_t{8} << 20;
+constexpr std::size_t kHugeBlock = std::size_t{2} << 20;
 
 // Asks for 2 MiB pages behind a large block.
 void preferHugePages(void* block, std::size_t bytes);
 
+// See ipps::setLargestBlock; unlimited unless a host lowers it.
+extern std::atomic<std::size_t> largestBlock;
+
 }  // namespace ipps::_internal
 
+namespace ipps {
+
+// The longest block ippsMalloc_8u hands out in this process from now on; longer requests get
+// null, as if the memory could not be had. A host that runs on untrusted input (the thumbnail
+// service) lowers it to bound what one request can take. Not an operation of the kit itself.
+void setLargestBlock(std::size_t bytes);
+
+}  // namespace ipps
+
 inline Ipp8u* ippsMalloc_8u(int len) {
-    if (len <= 0) {
+    if (len <= 0 ||
+        static_cast<std::size_t>(len) > ipps::_internal::largestBlock.load(std::memory_order_relaxed)) [[unlikely]] {
         return nullptr;
     }
     // Whole multiples of the alignment: the C library's aligned_alloc asks for them, and

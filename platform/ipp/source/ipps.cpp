@@ -6,8 +6,9 @@
 
 #include <sys/mman.h>
 
-
 namespace ipps::_internal {
+
+std::atomic<std::size_t> largestBlock{SIZE_MAX};
 
 // Large blocks are usually written once from end to end (a decoded image, say); backing them
 // with 2 MiB pages turns half a million page faults per gigabyte into five hundred.
@@ -24,6 +25,10 @@ void preferHugePages(void* block, std::size_t bytes) {
 }
 
 }  // namespace ipps::_internal
+
+void ipps::setLargestBlock(std::size_t bytes) {
+    _internal::largestBlock.store(bytes, std::memory_order_relaxed);
+}
 
 extern "C" {
 

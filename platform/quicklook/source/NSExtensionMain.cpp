@@ -1,6 +1,13 @@
 #include "PrincipalClassRegistry.h"
 
+#include <ipps.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +24,11 @@ namespace {
 // A provider that answers from another thread gets this long; the thumbnail service
 // that runs us gives up on its own clock anyway, and a hang would hold its slot.
 constexpr std::chrono::seconds kReplyTimeout{60};
+
+// The most memory one block of decoded pixels (or anything else the extension allocates in
+// one piece) may take unless --pixel-budget says otherwise. A document's few kilobytes can
+// declare a picture of gigabytes, and file managers run several thumbnailers at once.
+constexpr std::uint64_t kDefaultPixelBudget = std::uint64_t{1} << 30;
 
 // Plain decimal only: strtod alone would also take hex, exponents, "inf" and leading
 // blanks, none of which a thumbnail service ever sends on purpose.
@@ -42,6 +54,37 @@ std::optional<double> parsePositive(std::string_view text) {
     return value;
 }
 
+// Bytes, optionally in K, M or G (binary multiples); at least 1M, as blocks up to that size
+// come from the engine's small-block allocator, which the budget does not reach.
+std::optional<std::uint64_t> parseBytes(std::string_view text) {
+    std::uint64_t unit = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': unit = std::uint64_t{1} << 10; break;
+        case 'M': unit = std::uint64_t{1} << 20; break;
+        case 'G': unit = std::uint64_t{1} << 30; break;
+        default: break;
+        }
+        if (unit != 1) {
+            text.remove_suffix(1);
+        }
+    }
+    if (text.empty() || text.size() > 12) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > (std::uint64_t{1} << 50) / unit || value * unit < (std::uint64_t{1} << 20)) {
+        return std::nullopt;
+    }
+    return value * unit;
+}
+
 std::optional<CGSize> parseSize(std::string_view text) {
     const std::size_t x = text.find_first_of("xX");
     if (x == std::string_view::npos) {
@@ -56,6 +99,7 @@ std::optional<CGSize> parseSize(std::string_view text) {
 struct Arguments {
     CGSize size{0, 0};
     CGFloat scale = 1;
+    std::uint64_t pixelBudget = kDefaultPixelBudget;
     std::string input;
     std::string output;
 };
@@ -71,7 +115,7 @@ bool parseArguments(int argc, char* argv[], Arguments& arguments, std::string& p
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && (arg == "-s" || arg == "-x")) {
+        if (!optionsEnded && (arg == "-s" || arg == "-x" || arg == "--pixel-budget")) {
             if (i + 1 >= argc || argv[i + 1] == nullptr) {
                 problem = "option " + std::string(arg) + " needs a value";
                 return false;
@@ -85,6 +129,13 @@ bool parseArguments(int argc, char* argv[], Arguments& arguments, std::string& p
                 }
                 arguments.size = *size;
                 haveSize = true;
+            } else if (arg == "--pixel-budget") {
+                const auto budget = parseBytes(value);
+                if (!budget) {
+                    problem = "bad pixel budget '" + std::string(value) + "' (want bytes, or N with K, M or G; at least 1M)";
+                    return false;
+                }
+                arguments.pixelBudget = *budget;
             } else {
                 const auto scale = parsePositive(value);
                 if (!scale) {
@@ -134,6 +185,21 @@ std::size_t pixelsFor(CGFloat points, CGFloat scale) {
     return pixels > 1e9 ? static_cast<std::size_t>(1e9) : static_cast<std::size_t>(pixels);
 }
 
+// The extension is handed only regular files: opening a FIFO would wait for a writer that
+// may never come, and a device may never end. Anything else goes out as a request that names
+// no file, which the extension answers as a file it cannot open. A path that cannot be opened
+// here goes out as it is: the extension finds the same.
+std::string documentPath(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return path;
+    }
+    struct stat status{};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    close(fd);
+    return regular ? path : std::string();
+}
+
 struct ContextRelease {
     void operator()(CGContext* context) const { CGContextRelease(context); }
 };
@@ -150,7 +216,7 @@ extern "C" int NSExtensionMain(int argc, char* argv[]) {
     Arguments arguments;
     std::string problem;
     if (!parseArguments(argc, argv, arguments, problem)) {
-        return fail(2, problem + "; usage: " + program + " -s SIZE [-x SCALE] INPUT OUTPUT.png");
+        return fail(2, problem + "; usage: " + program + " -s SIZE [-x SCALE] [--pixel-budget BYTES] INPUT OUTPUT.png");
     }
 
     const QLThumbnailProviderFactory factory = corvel::quicklook::principalClassFactory(NSExtensionPrincipalClass);
@@ -159,7 +225,8 @@ extern "C" int NSExtensionMain(int argc, char* argv[]) {
                            (NSExtensionPrincipalClass != nullptr ? NSExtensionPrincipalClass : "") + "'");
     }
 
-    const QLFileThumbnailRequest request{NSURL{arguments.input}, arguments.size, arguments.scale};
+    ipps::setLargestBlock(static_cast<std::size_t>(arguments.pixelBudget));
+    const QLFileThumbnailRequest request{NSURL{documentPath(arguments.input)}, arguments.size, arguments.scale};
     auto outcome = std::make_shared<Outcome>();
     const QLThumbnailCompletionHandler handler = [outcome](const std::shared_ptr<QLThumbnailReply>& reply,
                                                            const NSError* error) {
@@ -211,6 +278,11 @@ extern "C" int NSExtensionMain(int argc, char* argv[]) {
     if (!context) {
         return fail(1, "cannot make a " + std::to_string(width) + "x" + std::to_string(height) + " bitmap");
     }
+
+    // The bitmap has whole pixels; the context size times the scale may not. The drawing is
+    // mapped onto the whole bitmap so that it fills it, with no part-covered edge.
+    CGContextScaleCTM(context.get(), static_cast<double>(width) / (contextSize.width * arguments.scale),
+                      static_cast<double>(height) / (contextSize.height * arguments.scale));
 
     bool drew = false;
     try {

@@ -23,7 +23,8 @@ std::mutex requestMutex;
 QLFileThumbnailRequest lastRequest;
 
 // Answers according to the document's file name; anything else gets a thumbnail of the
-// requested size with its lower half red.
+// requested size with its lower half red, drawn as a provider does: in units of the
+// context size times the scale.
 class TestThumbnailProvider : public QLThumbnailProvider {
 public:
     ~TestThumbnailProvider() override {
@@ -52,20 +53,18 @@ public:
         } else if (name == "later.doc") {
             m_thread = std::thread([handler, request] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                handler(redLowerHalf(request.maximumSize), nullptr);
+                handler(redLowerHalf(request.maximumSize, request.scale), nullptr);
             });
         } else {
-            handler(redLowerHalf(request.maximumSize), nullptr);
+            handler(redLowerHalf(request.maximumSize, request.scale), nullptr);
         }
     }
 
 private:
-    static std::shared_ptr<QLThumbnailReply> redLowerHalf(CGSize size) {
-        return QLThumbnailReply::replyWithContextSize(size, [](CGContextRef context) {
-            const auto width = static_cast<CGFloat>(CGBitmapContextGetWidth(context));
-            const auto height = static_cast<CGFloat>(CGBitmapContextGetHeight(context));
+    static std::shared_ptr<QLThumbnailReply> redLowerHalf(CGSize size, CGFloat scale) {
+        return QLThumbnailReply::replyWithContextSize(size, [size, scale](CGContextRef context) {
             CGContextSetRGBFillColor(context, 1, 0, 0, 1);
-            CGContextFillRect(context, CGRectMake(0, 0, width, height / 2));
+            CGContextFillRect(context, CGRectMake(0, 0, size.width * scale, size.height * scale / 2));
             return true;
         });
     }
@@ -128,6 +127,12 @@ TEST_F(NSExtensionMainTest, RefusesMalformedArguments) {
         {"-s", "12", "in.doc", output, "extra"},
         {"-s", "12", "-q", "3", "in.doc", output},
         {"-s", "12", "in.doc", "-x", "2", output},
+        {"-s", "12", "--pixel-budget", "0", "in.doc", output},
+        {"-s", "12", "--pixel-budget", "512K", "in.doc", output},  // below the 1M the budget can reach
+        {"-s", "12", "--pixel-budget", "2T", "in.doc", output},
+        {"-s", "12", "--pixel-budget", "-1G", "in.doc", output},
+        {"-s", "12", "--pixel-budget", "99999999999999G", "in.doc", output},
+        {"-s", "12", "in.doc", output, "--pixel-budget"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
@@ -170,6 +175,7 @@ TEST_F(NSExtensionMainTest, WritesTheReplyAtSizeTimesScaleUpright) {
         ASSERT_EQ(png.height, c.height);
         if (c.height >= 2) {
             EXPECT_EQ(png.pixels.front(), 0u) << "top left stays transparent";
+            // Also where the scaled size has a fraction: the drawing fills the whole bitmap.
             EXPECT_EQ(png.pixels.back(), 0xFFFF0000u) << "bottom right is red";
         }
         std::filesystem::remove(output);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -385,12 +387,18 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceWritesUprightPngs) {
         std::vector<std::string> args;
         int width, height;
     };
+    // A 3:2 preview fitted into 256 points is 256 x 170.67: the bitmap has 171 rows, all covered.
+    const std::string photo =
+        write("photo.vtz", vtz::document(vtz::Header{}, vtz::encodeJpeg(vtz::testPicture(300, 200), 300, 200)));
     const std::vector<Case> cases = {
         {{"-s", "128", doc, png.string()}, 128, 64},
         {{"-s", "128", "-x", "2", doc, png.string()}, 256, 128},
         {{"-s", "100x300", doc, png.string()}, 100, 50},
+        {{"-s", "256", photo, png.string()}, 256, 171},
+        {{"-s", "199", "-x", "1.5", photo, png.string()}, 299, 199},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
         fs::remove(png);
         const ChildResult run = runThumbnailer(c.args);
         EXPECT_TRUE(run.exitedWith(0)) << run.status << run.err;
@@ -399,6 +407,9 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceWritesUprightPngs) {
         ASSERT_EQ(image.height, c.height);
         EXPECT_GT(greenOf(image.at(1, 0)), 200);  // the white marker is at the top
         EXPECT_GT(blueOf(image.at(image.width - 2, image.height - 2)), 200);
+        EXPECT_EQ(std::count_if(image.pixels.begin(), image.pixels.end(),
+                                [](std::uint32_t p) { return alphaOf(p) != 255; }),
+                  0);
     }
 
     // A failing document still gives a tile, drawn at the request's full scaled size.
@@ -429,5 +440,53 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceRejectsBadArgumentsWithOneLine) {
         EXPECT_TRUE(run.exited() && run.exitCode() != 0) << run.status << ::testing::PrintToString(args);
         EXPECT_FALSE(run.err.empty());
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+// What the service answers for documents that would hold it up: the same tile the provider
+// draws for the failed step, and soon.
+TEST_F(ThumbnailDocuments, ThumbnailServiceBoundsTheWorkOnHostileDocuments) {
+    // 6.8 KB that declare 20000 x 35338 pixels: 2.1 GB decoded, over the default budget.
+    const std::string huge = write("huge.vtz", vtz::document(vtz::Header{}, withFrameSize(landscapeJpeg(), 20000, 35338)));
+    const vtz::Bytes wide = vtz::encodeJpeg(vtz::testPicture(1000, 500), 1000, 500);  // 1.5 MB decoded
+    const std::string fine = write("wide.vtz", vtz::document(vtz::Header{}, wide));
+    const std::string fifo = (dir_ / "fifo.vtz").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string document;
+        const char* tile;  // empty for a preview
+    };
+    const std::vector<Case> cases = {
+        {"pixels over the default budget", {}, huge, "tjDecompress2"},
+        {"pixels over a given budget", {"--pixel-budget", "1M"}, fine, "tjDecompress2"},
+        {"pixels within a given budget", {"--pixel-budget", "2M"}, fine, ""},
+        {"a FIFO", {}, fifo, "fopen"},
+        {"a directory", {}, dir_.string(), "fopen"},
+    };
+    const fs::path png = dir_ / "out.png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-s", "128", c.document, png.string()});
+        fs::remove(png);
+        const ChildResult run = runThumbnailer(args);
+        ASSERT_TRUE(run.exitedWith(0)) << run.status << run.err;
+        const ArgbImage image = readPng(png);
+        if (*c.tile == '\0') {
+            EXPECT_EQ(image.height, 64);
+            continue;
+        }
+        ThumbnailProvider provider;
+        std::shared_ptr<QLThumbnailReply> tile;
+        provider.debugRed(QLFileThumbnailRequest{NSURL{c.document}, CGSizeMake(128, 128), 1}, c.tile,
+                          [&](const std::shared_ptr<QLThumbnailReply>& reply, const NSError*) { tile = reply; });
+        ASSERT_TRUE(tile);
+        const ArgbImage expected = render(*tile, 1);
+        ASSERT_EQ(image.width, expected.width);
+        ASSERT_EQ(image.height, expected.height);
+        EXPECT_TRUE(image.pixels == expected.pixels) << "not the \"" << c.tile << "\" tile";
     }
 }

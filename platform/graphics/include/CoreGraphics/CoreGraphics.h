@@ -113,6 +113,8 @@ void CGContextRelease(CGContextRef context);
 
 void CGContextSaveGState(CGContextRef context);
 void CGContextRestoreGState(CGContextRef context);
+// Scales the user space of what is drawn from now on (kept in the saved state).
+void CGContextScaleCTM(CGContextRef context, CGFloat sx, CGFloat sy);
 void CGContextSetInterpolationQuality(CGContextRef context, CGInterpolationQuality quality);
 CGInterpolationQuality CGContextGetInterpolationQuality(CGContextRef context);
 void CGContextSetRGBFillColor(CGContextRef context, CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);

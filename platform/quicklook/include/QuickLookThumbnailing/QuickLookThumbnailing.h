@@ -23,8 +23,9 @@ struct QLFileThumbnailRequest {
     CGFloat scale = 1;
 };
 
-// A reply draws into a context of (contextSize x scale) pixels whose units are pixels: the
-// drawing block applies the request's scale itself. It may run on any thread, after the
+// A reply draws into a context of (contextSize x scale) units: the drawing block applies
+// the request's scale itself. The service maps those units onto a bitmap of that size rounded
+// to whole pixels, so a drawing of the full size fills every pixel. It may run on any thread, after the
 // request returned, and returns whether it drew.
 class QLThumbnailReply {
 public:
@@ -71,9 +72,12 @@ bool NSExtensionRegisterPrincipalClass(const char* className, QLThumbnailProvide
 extern "C" const char* const NSExtensionPrincipalClass;
 
 // The extension's main loop. On this system it is the thumbnail service's command:
-//   PROGRAM -s SIZE [-x SCALE] INPUT OUTPUT.png
-// SIZE is N (at most N x N points) or WxH; SCALE defaults to 1. It sends one request to the
-// principal class, draws the reply into a bitmap of (context size x scale) pixels and writes
-// it as an upright PNG. Returns 0 when the reply drew; otherwise prints one line on standard
+//   PROGRAM -s SIZE [-x SCALE] [--pixel-budget BYTES] INPUT OUTPUT.png
+// SIZE is N (at most N x N points) or WxH; SCALE defaults to 1. No block the extension
+// allocates may be longer than the budget (BYTES, or N with K, M or G; at least 1M, 1G by
+// default): a longer one cannot be had. Only a regular file is handed to the extension; any other goes
+// out as a request naming no file. It sends one request to the
+// principal class, draws the reply into a bitmap of (context size x scale) pixels, rounded, and
+// writes it as an upright PNG. Returns 0 when the reply drew; otherwise prints one line on standard
 // error and returns non-zero.
 extern "C" int NSExtensionMain(int argc, char* argv[]);
