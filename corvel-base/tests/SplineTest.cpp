@@ -120,7 +120,7 @@ TEST(Spline, ComputeIndexDegenerateInputsReturnPromptly) {
     int i;
     float u;
     splineOf({0, 1, 3}, SplineExtrapolationMode::CYCLIC).computeIndex(1e30f, i, u);
-    EXPECT_EQ(i, std::numeric_limits<int>::max());
+    EXPECT_EQ(i, 1 << 30);
     EXPECT_GE(u, 0.0f);
     EXPECT_LT(u, 1.0f);
     // Unsorted times set by hand: the search still ends with an index inside the keys.

@@ -8,6 +8,17 @@
 
 namespace CVB {
 
+namespace {
+
+// Far-off times saturate at +-2^30 so that callers may still step a few keys either way
+// without overflowing an int.
+int limitIndex(double index) {
+    constexpr double kLimit = 1073741824.0;
+    return static_cast<int>(index < -kLimit ? -kLimit : (index > kLimit ? kLimit : index));
+}
+
+}  // namespace
+
 SplineBase::~SplineBase() = default;
 
 float SplineBase::getFinalInterval() const {
@@ -73,7 +84,9 @@ void SplineBase::computeIndex(float s, int& i, float& u) const {
     const float tn = time[n - 1];
     const float f = getFinalInterval();
     const double period = static_cast<double>(tn) - t0 + f;
-    if (!wraps()) {
+    const bool cyclic = extrapolationMode == SplineExtrapolationMode::CYCLIC && f > 0.0f && period > 0.0 &&
+                        std::isfinite(period);
+    if (!cyclic) {
         // Outside the keys the end segments continue linearly (the index says how far).
         double x;
         if (s < t0) {
@@ -94,11 +107,15 @@ void SplineBase::computeIndex(float s, int& i, float& u) const {
             return;
         }
         const double whole = std::floor(x);
-        i = saturatingCast<int>(whole);
+        i = limitIndex(whole);
         u = static_cast<float>(x - whole);
         return;
     }
 
+    if (s >= t0 && s < tn) {
+        computeIndexInBounds(s, i, u);
+        return;
+    }
     // Bring s into the first period [t0, t0 + period) and count the periods moved; in double
     // precision, then nudged, so that rounding never leaves it outside.
     double k = std::floor((static_cast<double>(s) - t0) / period);
@@ -121,7 +138,7 @@ void SplineBase::computeIndex(float s, int& i, float& u) const {
     } else {
         computeIndexInBounds(ls, i, u);
     }
-    i = saturatingCast<int>(static_cast<double>(i) + static_cast<double>(n) * k);
+    i = limitIndex(static_cast<double>(i) + static_cast<double>(n) * k);
 }
 
 bool SplineBase::wraps() const {

@@ -101,7 +101,8 @@ public:
         int i;
         float u;
         computeIndex(s, i, u);
-        if (!wraps()) {
+        const bool cyclic = wraps();
+        if (!cyclic) {
             const bool linear = extrapolationMode == SplineExtrapolationMode::LINEAR;
             if (i < 0) {
                 return linear ? control[0] * (1.0f - (i + u)) + control[1] * (i + u) : control[0];
@@ -111,26 +112,26 @@ public:
                 return linear ? control[n - 1] * (1.0f + x) + control[n - 2] * (-x) : control[n - 1];
             }
         }
+        const float period = cyclic ? duration() : 0.0f;
         T p[4];
         float t[4];
         if (interpolationMode == SplineInterpolationMode::LINEAR) {
-            getControl(i, t[0], p[0]);
-            getControl(i + 1, t[1], p[1]);
+            getControl(i, cyclic, period, t[0], p[0]);
+            getControl(i + 1, cyclic, period, t[1], p[1]);
             ensureShortestPath(p, 2);
             T v = p[0] * (1.0f - u) + p[1] * u;
             correct(v);
             return v;
         }
         for (int k = 0; k < 4; ++k) {
-            getControl(i - 1 + k, t[k], p[k]);
+            getControl(i - 1 + k, cyclic, period, t[k], p[k]);
         }
         ensureShortestPath(p, 4);
-        static const Matrix4 basis = computeBasis();
-        const float uu[4] = {u * u * u, u * u, u, 1.0f};
-        float w[4];
-        for (int c = 0; c < 4; ++c) {
-            w[c] = uu[0] * basis[0][c] + uu[1] * basis[1][c] + uu[2] * basis[2][c] + uu[3] * basis[3][c];
-        }
+        // Rows of computeBasis(), weighted by (u^3, u^2, u, 1).
+        const float u2 = u * u;
+        const float u3 = u2 * u;
+        const float w[4] = {0.5f * u3 - u2 + 0.5f * u, 2.0f * u3 - 3.0f * u2 + 1.0f, -2.0f * u3 + 3.0f * u2,
+                            0.5f * u3 - 0.5f * u2};
         // The basis weighs (p2 - p0) and (p3 - p1); uneven spacing scales those tangents.
         const float a = t[2] - t[0] > 0.0f ? 2.0f * (t[2] - t[1]) / (t[2] - t[0]) : 1.0f;
         const float b = t[3] - t[1] > 0.0f ? 2.0f * (t[2] - t[1]) / (t[3] - t[1]) : 1.0f;
@@ -152,12 +153,17 @@ protected:
 private:
     // Key i of the endless sequence of keys: later and earlier periods of a cyclic curve, or
     // for the others the end values at times spaced like the end segments.
-    void getControl(int i, float& t, T& v) const {
+    void getControl(int i, bool cyclic, float period, float& t, T& v) const {
         const int n = static_cast<int>(control.size());
-        if (wraps()) {
-            const int k = (i >= 0 ? i : i - n + 1) / n;
-            const int j = i - k * n;
-            t = time[j] + static_cast<float>(k) * duration();
+        if (cyclic) {
+            // i lies within one key of a period boundary (or is a saturated far index).
+            int k = i / n;
+            int j = i - k * n;
+            if (j < 0) {
+                j += n;
+                --k;
+            }
+            t = time[j] + static_cast<float>(k) * period;
             v = control[j];
         } else if (i < 0) {
             t = time[0] + static_cast<float>(i) * (time[1] - time[0]);

@@ -30,7 +30,7 @@ public:
     // The segment i and fraction u of time s. Indices below 0 or from n - 1 up describe places
     // outside the keys (beyond the ends, or later periods of a cyclic curve). A NaN or infinite
     // s gives i = 0, u = 0; a cyclic curve whose period is not positive behaves as clamped.
-    // Never recurses and finishes for unsorted times too.
+    // Indices saturate at +-2^30. Never recurses and finishes for unsorted times too.
     void computeIndex(float s, int& i, float& u) const;
 
     // The cubic basis for the blend weights (u^3, u^2, u, 1) B applied to
