@@ -244,3 +244,14 @@ TEST(UprightSpline, EvaluationTakesTheShortWayRound) {
     s.append(1, UprightFrame(Vector3(), 0, 6.2f));
     EXPECT_NEAR(s.evaluate(0.5f).yaw, (0.1 + 6.2 - 2 * M_PI) / 2, 1e-5);
 }
+
+TEST(Spline, ModeArithmeticIsOnTheNumber) {
+    SplineExtrapolationMode m(SplineExtrapolationMode::LINEAR);
+    ++m;
+    EXPECT_EQ(m, SplineExtrapolationMode::CLAMP);
+    m += 5;
+    EXPECT_EQ(static_cast<int>(m), 7);
+    EXPECT_EQ(m.toString(), nullptr);
+    EXPECT_LT(SplineInterpolationMode(SplineInterpolationMode::LINEAR), SplineInterpolationMode::CUBIC);
+    EXPECT_EQ((m - 6).hashCode(), 1u);
+}

@@ -54,7 +54,7 @@ Any anyOfText(const char* text) {
 
 SplineExtrapolationMode::SplineExtrapolationMode(const std::string& s) {
     const int i = indexOfText(kExtrapolationText, s);
-    value = static_cast<Value>(i < 0 ? 0 : i);
+    value = static_cast<int>(i < 0 ? 0 : i);
 }
 
 SplineExtrapolationMode::SplineExtrapolationMode(const Any& any) {
@@ -62,7 +62,7 @@ SplineExtrapolationMode::SplineExtrapolationMode(const Any& any) {
 }
 
 SplineExtrapolationMode& SplineExtrapolationMode::operator=(const Any& any) {
-    value = static_cast<Value>(indexFromAny(kExtrapolationText, any, classname()));
+    value = static_cast<int>(indexFromAny(kExtrapolationText, any, classname()));
     return *this;
 }
 
@@ -79,12 +79,12 @@ void SplineExtrapolationMode::serialize(BinaryOutput& b) const {
 }
 
 void SplineExtrapolationMode::deserialize(BinaryInput& b) {
-    value = static_cast<Value>(indexFromBinary(kExtrapolationText, b, classname()));
+    value = static_cast<int>(indexFromBinary(kExtrapolationText, b, classname()));
 }
 
 SplineInterpolationMode::SplineInterpolationMode(const std::string& s) {
     const int i = indexOfText(kInterpolationText, s);
-    value = static_cast<Value>(i < 0 ? 0 : i);
+    value = static_cast<int>(i < 0 ? 0 : i);
 }
 
 SplineInterpolationMode::SplineInterpolationMode(const Any& any) {
@@ -92,7 +92,7 @@ SplineInterpolationMode::SplineInterpolationMode(const Any& any) {
 }
 
 SplineInterpolationMode& SplineInterpolationMode::operator=(const Any& any) {
-    value = static_cast<Value>(indexFromAny(kInterpolationText, any, classname()));
+    value = static_cast<int>(indexFromAny(kInterpolationText, any, classname()));
     return *this;
 }
 
@@ -109,7 +109,7 @@ void SplineInterpolationMode::serialize(BinaryOutput& b) const {
 }
 
 void SplineInterpolationMode::deserialize(BinaryInput& b) {
-    value = static_cast<Value>(indexFromBinary(kInterpolationText, b, classname()));
+    value = static_cast<int>(indexFromBinary(kInterpolationText, b, classname()));
 }
 
 }  // namespace CVB

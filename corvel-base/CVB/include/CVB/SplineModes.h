@@ -16,8 +16,8 @@ public:
 
     constexpr SplineExtrapolationMode() = default;
     constexpr SplineExtrapolationMode(Value v) : value(v) {}
-    constexpr explicit SplineExtrapolationMode(int v) : value(static_cast<Value>(v)) {}
-    constexpr explicit SplineExtrapolationMode(char v) : value(static_cast<Value>(v)) {}
+    constexpr explicit SplineExtrapolationMode(int v) : value(static_cast<int>(v)) {}
+    constexpr explicit SplineExtrapolationMode(char v) : value(static_cast<int>(v)) {}
     // The value whose text is s exactly (case-sensitive); CYCLIC when none is.
     explicit SplineExtrapolationMode(const std::string& s);
     // The Any must be a STRING naming a value; an unknown name raises ParseError.
@@ -41,13 +41,21 @@ public:
     constexpr bool operator==(Value v) const { return value == v; }
     constexpr bool operator!=(Value v) const { return value != v; }
 
+    // Arithmetic on the number, unchecked: the result may lie outside the table.
+    SplineExtrapolationMode& operator++() { value = static_cast<int>(value + 1); return *this; }
+    SplineExtrapolationMode& operator--() { value = static_cast<int>(value - 1); return *this; }
+    SplineExtrapolationMode& operator+=(int x) { value = static_cast<int>(value + x); return *this; }
+    SplineExtrapolationMode& operator-=(int x) { value = static_cast<int>(value - x); return *this; }
+    SplineExtrapolationMode operator+(int x) const { return SplineExtrapolationMode(static_cast<int>(value) + x); }
+    SplineExtrapolationMode operator-(int x) const { return SplineExtrapolationMode(static_cast<int>(value) - x); }
+
     // The number as an unsigned 32-bit integer; reading a number outside the table raises
     // ParseError.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
 
 private:
-    Value value = CYCLIC;
+    int value = CYCLIC;
 };
 
 class SplineInterpolationMode {
@@ -56,8 +64,8 @@ public:
 
     constexpr SplineInterpolationMode() = default;
     constexpr SplineInterpolationMode(Value v) : value(v) {}
-    constexpr explicit SplineInterpolationMode(int v) : value(static_cast<Value>(v)) {}
-    constexpr explicit SplineInterpolationMode(char v) : value(static_cast<Value>(v)) {}
+    constexpr explicit SplineInterpolationMode(int v) : value(static_cast<int>(v)) {}
+    constexpr explicit SplineInterpolationMode(char v) : value(static_cast<int>(v)) {}
     // The value whose text is s exactly (case-sensitive); LINEAR when none is.
     explicit SplineInterpolationMode(const std::string& s);
     // The Any must be a STRING naming a value; an unknown name raises ParseError.
@@ -81,13 +89,21 @@ public:
     constexpr bool operator==(Value v) const { return value == v; }
     constexpr bool operator!=(Value v) const { return value != v; }
 
+    // Arithmetic on the number, unchecked: the result may lie outside the table.
+    SplineInterpolationMode& operator++() { value = static_cast<int>(value + 1); return *this; }
+    SplineInterpolationMode& operator--() { value = static_cast<int>(value - 1); return *this; }
+    SplineInterpolationMode& operator+=(int x) { value = static_cast<int>(value + x); return *this; }
+    SplineInterpolationMode& operator-=(int x) { value = static_cast<int>(value - x); return *this; }
+    SplineInterpolationMode operator+(int x) const { return SplineInterpolationMode(static_cast<int>(value) + x); }
+    SplineInterpolationMode operator-(int x) const { return SplineInterpolationMode(static_cast<int>(value) - x); }
+
     // The number as an unsigned 32-bit integer; reading a number outside the table raises
     // ParseError.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
 
 private:
-    Value value = LINEAR;
+    int value = LINEAR;
 };
 
 }  // namespace CVB
