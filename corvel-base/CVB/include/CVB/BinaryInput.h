@@ -98,6 +98,9 @@ public:
     Vector2 readVector2();
     Vector3 readVector3();
     Vector4 readVector4();
+    // The channels r, g, b(, a) in order, one readUInt32 each.
+    Color3 readColor3();
+    Color4 readColor4();
 
     // Copies the next n bytes to destination.
     void readBytes(void* destination, std::int64_t n);

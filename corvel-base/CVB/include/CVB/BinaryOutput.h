@@ -80,6 +80,9 @@ public:
     void writeVector2(const Vector2& v);
     void writeVector3(const Vector3& v);
     void writeVector4(const Vector4& v);
+    // The channels r, g, b(, a) in order, one writeUInt32 each.
+    void writeColor3(const Color3& c);
+    void writeColor4(const Color4& c);
 
     // Copies count bytes; a count of 0 or less writes nothing.
     void writeBytes(const void* bytes, std::int64_t count);

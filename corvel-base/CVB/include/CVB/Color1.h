@@ -1,0 +1,22 @@
+// A single colour channel, the scalar factor of products with Color3 (a grey level, an
+// opacity, a scalar radiance).
+#pragma once
+
+namespace CVB {
+
+class Color1 {
+public:
+    float value = 0.0f;
+
+    constexpr Color1() = default;
+    constexpr explicit Color1(float v) : value(v) {}
+
+    constexpr Color1 operator+(Color1 c) const { return Color1(value + c.value); }
+    constexpr Color1 operator-(Color1 c) const { return Color1(value - c.value); }
+    constexpr Color1 operator*(Color1 c) const { return Color1(value * c.value); }
+    constexpr Color1 operator*(float s) const { return Color1(value * s); }
+    constexpr bool operator==(Color1 c) const { return value == c.value; }
+    constexpr bool operator!=(Color1 c) const { return value != c.value; }
+};
+
+}  // namespace CVB

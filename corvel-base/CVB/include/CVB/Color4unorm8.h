@@ -1,0 +1,42 @@
+// An RGBA colour packed as four 8-bit fixed-point channels (4 bytes, r, g, b, a in order), the
+// form of 32-bit image pixels.
+#pragma once
+
+#include "CVB/MathForward.h"
+#include "CVB/unorm8.h"
+
+namespace CVB {
+
+class Color4;
+
+class Color4unorm8 {
+public:
+    unorm8 r;
+    unorm8 g;
+    unorm8 b;
+    unorm8 a;
+
+    constexpr Color4unorm8() = default;
+    constexpr Color4unorm8(unorm8 r, unorm8 g, unorm8 b, unorm8 a) : r(r), g(g), b(b), a(a) {}
+    // Each channel through unorm8(float): clamped, NaN gives 0.
+    explicit Color4unorm8(const Color4& c);
+    explicit Color4unorm8(BinaryInput& bi) { deserialize(bi); }
+
+    static constexpr Color4unorm8 zero() { return Color4unorm8(unorm8::zero(), unorm8::zero(), unorm8::zero(), unorm8::zero()); }
+    static constexpr Color4unorm8 one() { return Color4unorm8(unorm8::one(), unorm8::one(), unorm8::one(), unorm8::one()); }
+
+    // No bounds check.
+    unorm8& operator[](int i) { return (&r)[i]; }
+    const unorm8& operator[](int i) const { return (&r)[i]; }
+    operator unorm8*() { return &r; }
+    operator const unorm8*() const { return &r; }
+
+    constexpr bool operator==(const Color4unorm8& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
+    constexpr bool operator!=(const Color4unorm8& c) const { return !(*this == c); }
+
+    // The four bytes r, g, b, a.
+    void serialize(BinaryOutput& bo) const;
+    void deserialize(BinaryInput& bi);
+};
+
+}  // namespace CVB

@@ -1,0 +1,41 @@
+// A camera-style pose without roll: a position plus pitch and yaw, the form in which camera
+// paths are keyed so that interpolating them never tilts the horizon.
+#pragma once
+
+#include "CVB/CoordinateFrame.h"
+#include "CVB/MathForward.h"
+#include "CVB/Vector3.h"
+
+namespace CVB {
+
+class UprightFrame {
+public:
+    Vector3 translation;
+    // Radians.
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+
+    UprightFrame() = default;
+    UprightFrame(const Vector3& t, float pitch, float yaw) : translation(t), pitch(pitch), yaw(yaw) {}
+    // The pitch and yaw of c's look vector; any roll is dropped.
+    explicit UprightFrame(const CoordinateFrame& c);
+    explicit UprightFrame(BinaryInput& b) { deserialize(b); }
+
+    // Rotation by yaw about y times rotation by pitch about x, at translation.
+    CoordinateFrame toCoordinateFrame() const;
+
+    UprightFrame operator+(const UprightFrame& o) const {
+        return UprightFrame(translation + o.translation, pitch + o.pitch, yaw + o.yaw);
+    }
+    UprightFrame operator*(float s) const { return UprightFrame(translation * s, pitch * s, yaw * s); }
+
+    // Rewrites the yaws of count consecutive frames so that each differs from the one before
+    // by at most pi, taking interpolation the short way round.
+    static void unwrapYaw(UprightFrame* frames, int count);
+
+    // The translation's Vector3 form, then pitch and yaw as 32-bit patterns.
+    void serialize(BinaryOutput& b) const;
+    void deserialize(BinaryInput& b);
+};
+
+}  // namespace CVB
