@@ -1,8 +1,8 @@
 // Reads colours and splines from arbitrary input and puts what comes out through the
 // operations that loop, search or format. Input layout: a mode byte, then the data. Mode bit 0
-// picks big-endian; bit 1 parses the data as Any text and reads Color3, Color4, a spline mode
-// and a Spline<Color3> table from it; otherwise the data is the binary form of an
-// UprightSpline followed by colours. A read either succeeds or throws a ParseError (or the
+// picks big-endian; bit 1 parses the data as Any text and reads Color3, Color4, a spline mode,
+// a Spline<Color3> table and an UprightSpline from it; otherwise the data is the binary form of
+// an UprightSpline followed by colours. A read either succeeds or throws a ParseError (or the
 // reader's end-of-data string); evaluation at any time must finish promptly.
 #include "CVB/Any.h"
 #include "CVB/AnyTableReader.h"
@@ -82,6 +82,12 @@ void readText(const std::string& text) {
         spline.init(reader);
         probe(spline, nullptr, 0);
         (void)spline.toAny("S").unparse();
+    } catch (const ParseError&) {
+    }
+    try {
+        const UprightSpline spline(any);
+        probe(spline, nullptr, 0);
+        (void)spline.toAny().unparse();
     } catch (const ParseError&) {
     }
 }

@@ -236,6 +236,157 @@ TEST(UprightSpline, BinaryFormInBothByteOrders) {
     }
 }
 
+namespace {
+
+// value -> toAny -> text -> parse, and value -> toAny -> binary Any form in one byte order.
+Any throughText(const Any& any) {
+    return Any::parse(any.unparse());
+}
+
+Any throughBinary(const Any& any, CVBEndian endian) {
+    BinaryOutput out;
+    out.setEndian(endian);
+    any.serialize(out);
+    BinaryInput in(out.getCArray(), out.bufferLength(), endian);
+    Any back;
+    back.deserialize(in);
+    return back;
+}
+
+void expectSameFrame(const UprightFrame& a, const UprightFrame& b) {
+    EXPECT_EQ(a.translation, b.translation);
+    EXPECT_EQ(a.pitch, b.pitch);
+    EXPECT_EQ(a.yaw, b.yaw);
+}
+
+}  // namespace
+
+TEST(UprightFrame, AnyFormRoundTripsAndIgnoresOtherKeys) {
+    const UprightFrame f(Vector3(1.5f, -2, 1e6f), 0.1f, -3.0001f);
+    const Any written = f.toAny();
+    EXPECT_EQ(written.type(), Any::TABLE);
+    EXPECT_EQ(written.name(), "UprightFrame");
+    EXPECT_EQ(written.size(), 3);
+    EXPECT_EQ(Vector3(written["translation"]), f.translation);
+    expectSameFrame(UprightFrame(throughText(written)), f);
+    for (const CVBEndian endian : mathtest::kBothOrders) {
+        expectSameFrame(UprightFrame(throughBinary(written, endian)), f);
+    }
+
+    UprightFrame assigned;
+    assigned = Any::parse("UprightFrame { yaw = 2; pitch = -1; translation = Point3(1, 2, 3); roll = 9 }");
+    expectSameFrame(assigned, UprightFrame(Vector3(1, 2, 3), -1, 2));
+}
+
+TEST(UprightFrame, AnyErrorsCarryTheCheckMessage) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"uprightframe { translation = Vector3(0, 0, 0); pitch = 0; yaw = 0 }",
+         "Parse error while reading the contents of uprightframe: Name must be UprightFrame"},
+        {"UprightFrame(Vector3(0, 0, 0), 0, 0)", "Parse error while reading the contents of UprightFrame: Must have type TABLE"},
+        {"UprightFrame { translation = Vector3(0, 0, 0); pitch = 0 }", "Key not found in operator[] lookup."},
+        {"UprightFrame { translation = Vector3(0, 0); pitch = 0; yaw = 0 }",
+         "Parse error while reading the contents of Vector3: Size must be 3"},
+        {"UprightFrame { translation = Vector3(0, 0, 0); pitch = \"up\"; yaw = 0 }", "Parse error: Must have type NUMBER"},
+    };
+    for (const Case& c : cases) {
+        const Any any = Any::parse(c.text);
+        UprightFrame target(Vector3(7, 8, 9), 1, 2);
+        const auto e = thrown<ParseError>([&] { target = any; });
+        ASSERT_TRUE(e) << c.text;
+        EXPECT_EQ(e->message, c.message) << c.text;
+        expectSameFrame(target, UprightFrame(Vector3(7, 8, 9), 1, 2));
+    }
+    EXPECT_TRUE(thrown<Any::KeyNotFound>([] { UprightFrame f(Any::parse("UprightFrame { pitch = 0; yaw = 0 }")); }));
+}
+
+TEST(UprightSpline, AnyFormRoundTripsWithoutInterpolationModeOrFinalInterval) {
+    UprightSpline s;
+    s.extrapolationMode = SplineExtrapolationMode::CLAMP;
+    s.interpolationMode = SplineInterpolationMode::LINEAR;
+    s.finalInterval = 2.5f;
+    s.append(0.25f, UprightFrame(Vector3(1, 2, 3), 0.1f, 0.2f));
+    s.append(0.25f, UprightFrame(Vector3(4, 5, 6), -0.3f, 6.1f));
+    s.append(4.0f, UprightFrame(Vector3(), 0, -1));
+
+    const Any written = s.toAny();
+    EXPECT_EQ(written.name(), "UprightSpline");
+    EXPECT_EQ(written.size(), 3);
+    EXPECT_FALSE(written.containsKey("interpolationMode"));
+    EXPECT_FALSE(written.containsKey("finalInterval"));
+    EXPECT_EQ(written["extrapolationMode"].string(), "CLAMP");
+    EXPECT_EQ(s.toAny("Path").name(), "Path");
+    // Through the base class the same form is written.
+    EXPECT_EQ(static_cast<const Spline<UprightFrame>&>(s).toAny("UprightSpline"), written);
+
+    std::vector<Any> copies = {throughText(written)};
+    for (const CVBEndian endian : mathtest::kBothOrders) {
+        copies.push_back(throughBinary(written, endian));
+    }
+    for (const Any& copy : copies) {
+        UprightSpline back;
+        back.interpolationMode = SplineInterpolationMode::LINEAR;
+        back.finalInterval = 9.0f;
+        back = copy;
+        EXPECT_EQ(back.extrapolationMode, SplineExtrapolationMode::CLAMP);
+        // Assignment replaces every field: what the form leaves out takes its default.
+        EXPECT_EQ(back.interpolationMode, SplineInterpolationMode::CUBIC);
+        EXPECT_EQ(back.finalInterval, -1.0f);
+        ASSERT_EQ(back.size(), 3);
+        for (int k = 0; k < 3; ++k) {
+            expectSameFrame(back.control[k], s.control[k]);
+            EXPECT_EQ(back.time[k], s.time[k]);
+        }
+    }
+
+    const UprightSpline empty{Any::parse("UprightSpline { extrapolationMode = LINEAR; control = (); time = (); extra = 1 }")};
+    EXPECT_EQ(empty.extrapolationMode, SplineExtrapolationMode::LINEAR);
+    EXPECT_EQ(empty.size(), 0);
+}
+
+TEST(UprightSpline, AnyErrorsLeaveTheSplineUnchanged) {
+    const std::string frame = "UprightFrame { translation = Vector3(0, 0, 0); pitch = 0; yaw = 0 }";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Spline { extrapolationMode = CLAMP; control = (); time = () }",
+         "Parse error while reading the contents of Spline: Name must be UprightSpline"},
+        {"UprightSpline(CLAMP, (), ())", "Parse error while reading the contents of UprightSpline: Must have type TABLE"},
+        {"UprightSpline { extrapolationMode = CLAMP; control = (" + frame + ") }", "Key not found in operator[] lookup."},
+        {"UprightSpline { control = (); time = () }", "Key not found in operator[] lookup."},
+        {"UprightSpline { extrapolationMode = CLAMP; time = () }", "Key not found in operator[] lookup."},
+        {"UprightSpline { extrapolationMode = CLAMP; control = { a = 1 }; time = () }", "Parse error: Must have type ARRAY"},
+        {"UprightSpline { extrapolationMode = CLAMP; control = (" + frame + "); time = 0 }",
+         "Parse error: Must have type ARRAY"},
+        {"UprightSpline { extrapolationMode = CLAMP; control = (Vector3(0, 0, 0)); time = (0) }",
+         "Parse error while reading the contents of Vector3: Name must be UprightFrame"},
+        {"UprightSpline { extrapolationMode = clamp; control = (); time = () }",
+         "Parse error: Unknown SplineExtrapolationMode \"clamp\""},
+        {"UprightSpline { extrapolationMode = CLAMP; control = (" + frame + "); time = (0, 1) }",
+         "Spline needs one time per control value"},
+        {"UprightSpline { extrapolationMode = CLAMP; control = (" + frame + ", " + frame + "); time = (1, 0) }",
+         "Spline key times must be non-decreasing"},
+    };
+    const AssertionHookFn previous = failureHook();
+    setFailureHook(&continueAfterFailure);
+    for (const Case& c : cases) {
+        const Any any = Any::parse(c.text);
+        UprightSpline target;
+        target.append(5.0f, UprightFrame(Vector3(1, 1, 1), 0, 0));
+        const auto e = thrown<ParseError>([&] { target = any; });
+        ASSERT_TRUE(e) << c.text;
+        EXPECT_EQ(e->message, c.message) << c.text;
+        ASSERT_EQ(target.size(), 1) << c.text;
+        EXPECT_EQ(target.time[0], 5.0f) << c.text;
+    }
+    setFailureHook(previous);
+}
+
 TEST(UprightSpline, EvaluationTakesTheShortWayRound) {
     UprightSpline s;
     s.extrapolationMode = SplineExtrapolationMode::CLAMP;

@@ -1,5 +1,6 @@
 #include "CVB/UprightFrame.h"
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/Matrix3.h"
@@ -28,6 +29,23 @@ UprightFrame::UprightFrame(const CoordinateFrame& c) : translation(c.translation
     const Vector3 look = c.lookVector();
     yaw = static_cast<float>(std::atan2(static_cast<double>(look.x), static_cast<double>(look.z)) + kPi);
     pitch = std::asin(look.y);
+}
+
+UprightFrame::UprightFrame(const Any& any) {
+    any.verifyName("UprightFrame");
+    any.verifyType(Any::TABLE);
+    const Vector3 t(any["translation"]);
+    const float p = any["pitch"];
+    const float y = any["yaw"];
+    *this = UprightFrame(t, p, y);
+}
+
+Any UprightFrame::toAny() const {
+    Any any(Any::TABLE, "UprightFrame");
+    any["translation"] = translation;
+    any["pitch"] = pitch;
+    any["yaw"] = yaw;
+    return any;
 }
 
 CoordinateFrame UprightFrame::toCoordinateFrame() const {

@@ -1,5 +1,6 @@
 #include "CVB/UprightSpline.h"
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/ParseError.h"
@@ -23,6 +24,39 @@ int readCount(BinaryInput& b, std::int64_t elementBytes) {
 }
 
 }  // namespace
+
+UprightSpline::UprightSpline(const Any& any) {
+    *this = any;
+}
+
+UprightSpline& UprightSpline::operator=(const Any& any) {
+    any.verifyName("UprightSpline");
+    any.verifyType(Any::TABLE);
+    UprightSpline read;
+    read.extrapolationMode = SplineExtrapolationMode(any["extrapolationMode"]);
+    const Any& control = any["control"];
+    control.verifyType(Any::ARRAY);
+    read.control.resize(control.size(), true);
+    for (int k = 0; k < control.size(); ++k) {
+        read.control[k] = UprightFrame(control[k]);
+    }
+    const Any& time = any["time"];
+    time.verifyType(Any::ARRAY);
+    read.time.resize(time.size(), true);
+    for (int k = 0; k < time.size(); ++k) {
+        read.time[k] = time[k];
+    }
+    read.verifyKeys();
+    return *this = read;
+}
+
+Any UprightSpline::toAny(const std::string& name) const {
+    Any any(Any::TABLE, name);
+    any["extrapolationMode"] = extrapolationMode.toAny();
+    any["control"] = Any(control);
+    any["time"] = Any(time);
+    return any;
+}
 
 void UprightSpline::ensureShortestPath(UprightFrame* values, int count) const {
     UprightFrame::unwrapYaw(values, count);

@@ -43,7 +43,7 @@ public:
     // "control" the table holds; without "time" the keys are numbered 0, 1, 2, .... Times that
     // decrease or do not match the control values one for one are refused. The caller runs
     // the reader's verifyDone().
-    void init(AnyTableReader& reader) {
+    virtual void init(AnyTableReader& reader) {
         if (reader.containsUnread("extrapolationMode")) {
             reader.get("extrapolationMode", extrapolationMode);
         }
@@ -69,7 +69,7 @@ public:
     }
 
     // A TABLE named name with both modes, "control", "time" and "finalInterval".
-    Any toAny(const std::string& name) const {
+    virtual Any toAny(const std::string& name) const {
         Any a(Any::TABLE, name);
         a["extrapolationMode"] = extrapolationMode.toAny();
         a["interpolationMode"] = interpolationMode.toAny();

@@ -20,6 +20,14 @@ public:
     // The pitch and yaw of c's look vector; any roll is dropped.
     explicit UprightFrame(const CoordinateFrame& c);
     explicit UprightFrame(BinaryInput& b) { deserialize(b); }
+    // A table named exactly "UprightFrame" with the keys "translation" (a Vector3), "pitch" and
+    // "yaw"; other keys are ignored. A missing key raises Any::KeyNotFound, other faults the
+    // Any checks' ParseError, and nothing is assigned.
+    explicit UprightFrame(const Any& any);
+    UprightFrame& operator=(const Any& any) { return *this = UprightFrame(any); }
+
+    // A table named "UprightFrame" with "translation", "pitch" and "yaw".
+    Any toAny() const;
 
     // Rotation by yaw about y times rotation by pitch about x, at translation.
     CoordinateFrame toCoordinateFrame() const;
