@@ -68,6 +68,8 @@ TEST(Color, ConstructionPackingAndNamedColors) {
     EXPECT_EQ(Color3(), Color3(0, 0, 0));
     EXPECT_EQ(Color3(0.25f), Color3(0.25f, 0.25f, 0.25f));
     EXPECT_EQ(Color3(Vector3(1, 2, 3)), Color3(1, 2, 3));
+    EXPECT_EQ(Vector3(Color3(0.25f, -2, 1e6f)), Vector3(0.25f, -2, 1e6f));
+    EXPECT_EQ(Vector4(Color4(0.25f, -2, 1e6f, 0.5f)), Vector4(0.25f, -2, 1e6f, 0.5f));
     EXPECT_EQ(Color3::fromARGB(0xFF102030), Color3(16 / 255.0f, 32 / 255.0f, 48 / 255.0f));
     EXPECT_EQ(Color3::fromARGB(0x00102030), Color3::fromARGB(0xFF102030));
     EXPECT_TRUE(near(Color3::fromASRGB(0x808080), Color3(std::pow(128 / 255.0f, 2.2f)), 1e-6f));

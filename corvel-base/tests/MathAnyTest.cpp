@@ -7,6 +7,7 @@
 #include "CVB/ParseError.h"
 #include "CVB/PhysicsFrame.h"
 #include "CVB/Quat.h"
+#include "CVB/UprightFrame.h"
 #include "CVB/Vector2.h"
 #include "CVB/Vector3.h"
 #include "CVB/Vector4.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -167,6 +169,16 @@ TEST(MathAny, AcceptedForms) {
     EXPECT_EQ(PhysicsFrame(Any::parse("Point3(1, 2, 3)")).translation, Vector3(1, 2, 3));
     EXPECT_EQ(PhysicsFrame(Any::parse("Matrix3::identity()")).rotation, Quat());
     EXPECT_EQ(PhysicsFrame(Any::parse("CFrame::fromXYZYPRDegrees(7, 8, 9)")).translation, Vector3(7, 8, 9));
+
+    // An UprightFrame goes through its CoordinateFrame: pitch 0.5 looks up, yaw 90 degrees turns to -x.
+    const Vector3 upAndLeft(-std::cos(0.5f), std::sin(0.5f), 0);
+    const PhysicsFrame upright{Any::parse("UprightFrame{ translation = Vector3(1, 2, 3); pitch = 0.5; yaw = 1.5707964 }")};
+    EXPECT_EQ(upright.translation, Vector3(1, 2, 3));
+    EXPECT_TRUE(near(upright.toCoordinateFrame().lookVector(), upAndLeft, 1e-6f));
+    const CoordinateFrame fromUpright(CVB::UprightFrame(Vector3(1, 2, 3), 0.5f, 1.5707964f));
+    EXPECT_TRUE(near(fromUpright.lookVector(), upAndLeft, 1e-6f));
+    EXPECT_EQ(fromUpright.translation, Vector3(1, 2, 3));
+    EXPECT_EQ(fromUpright.scale, Vector3(1, 1, 1));
 }
 
 TEST(MathAny, ErrorsCarryTheCheckMessageAndTheValuePosition) {
@@ -217,6 +229,8 @@ TEST(MathAny, ErrorsCarryTheCheckMessageAndTheValuePosition) {
         {"PFrame{ orientation = Quat(0, 0, 0, 1) }", physics,
          "Parse error while reading the contents of PFrame: Illegal table key: orientation", 1, 7},
         {"PhysicsFrame(Quat(0, 0, 0, 1))", physics, "Parse error while reading the contents of PhysicsFrame: Size must be 2", 1, 13},
+        {"uprightframe{ translation = Vector3(1, 2, 3); pitch = 0; yaw = 0 }", physics,
+         "Parse error while reading the contents of uprightframe: Name must be UprightFrame", 1, 13},
         {"Foo(1, 2, 3)", physics,
          "Parse error while reading the contents of Foo: Unrecognized class name where a PhysicsFrame or equivalent was "
          "expected.",

@@ -6,6 +6,7 @@
 #include "CVB/BinaryOutput.h"
 #include "CVB/PhysicsFrame.h"
 #include "CVB/Quat.h"
+#include "CVB/UprightFrame.h"
 #include "CVB/format.h"
 #include "CVB/stringutils.h"
 
@@ -27,6 +28,8 @@ void transformAll(const Array<Vector3>& v, Array<Vector3>& out, Transform transf
 }
 
 }  // namespace
+
+CoordinateFrame::CoordinateFrame(const UprightFrame& u) : CoordinateFrame(u.toCoordinateFrame()) {}
 
 CoordinateFrame::CoordinateFrame(BinaryInput& b) : rotation(Matrix3::identity()), scale(1.0f, 1.0f, 1.0f) {
     deserialize(b);

@@ -3,6 +3,7 @@
 #include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
+#include "CVB/UprightFrame.h"
 #include "CVB/stringutils.h"
 
 namespace CVB {
@@ -17,6 +18,8 @@ PhysicsFrame::PhysicsFrame(const Any& any) {
         rotation = Quat(Matrix3(any));
     } else if (beginsWith(name, "cframe") || beginsWith(name, "coordinateframe") || beginsWith(name, "matrix4")) {
         *this = PhysicsFrame(CoordinateFrame(any));
+    } else if (beginsWith(name, "uprightframe")) {
+        *this = PhysicsFrame(UprightFrame(any).toCoordinateFrame());
     } else if (beginsWith(name, "pframe") || beginsWith(name, "physicsframe")) {
         any.verifyType(Any::ARRAY, Any::TABLE);
         if (any.type() == Any::ARRAY) {

@@ -3,6 +3,7 @@
 #include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
+#include "CVB/Color3.h"
 #include "CVB/IntegerVectors.h"
 #include "CVB/Matrix3.h"
 #include "CVB/Random.h"
@@ -21,6 +22,8 @@ Vector3::Vector3(const Vector3int32& v)
 Vector3::Vector3(const Vector3int16& v) : x(v.x), y(v.y), z(v.z) {}
 
 Vector3::Vector3(const Vector4int8& v) : x(v.x / 127.0f), y(v.y / 127.0f), z(v.z / 127.0f) {}
+
+Vector3::Vector3(const Color3& c) : x(c.r), y(c.g), z(c.b) {}
 
 Vector3::Vector3(BinaryInput& b) {
     deserialize(b);

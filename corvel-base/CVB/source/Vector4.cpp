@@ -3,6 +3,7 @@
 #include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
+#include "CVB/Color4.h"
 #include "CVB/IntegerVectors.h"
 #include "CVB/Matrix4.h"
 #include "CVB/format.h"
@@ -10,6 +11,8 @@
 namespace CVB {
 
 Vector4::Vector4(const Vector4int8& v) : x(v.x / 127.0f), y(v.y / 127.0f), z(v.z / 127.0f), w(v.w / 127.0f) {}
+
+Vector4::Vector4(const Color4& c) : x(c.r), y(c.g), z(c.b), w(c.a) {}
 
 Vector4::Vector4(BinaryInput& b) {
     deserialize(b);

@@ -29,6 +29,8 @@ public:
     explicit CoordinateFrame(const Matrix3& r) : rotation(r), scale(1.0f, 1.0f, 1.0f) {}
     CoordinateFrame(const Matrix3& r, const Vector3& t) : rotation(r), translation(t), scale(1.0f, 1.0f, 1.0f) {}
     CoordinateFrame(const Matrix3& r, const Vector3& t, const Vector3& s) : rotation(r), translation(t), scale(s) {}
+    // UprightFrame::toCoordinateFrame(): rotation by yaw about y times pitch about x; unit scale.
+    explicit CoordinateFrame(const UprightFrame& u);
     // The rotation and translation stored in the stream; unit scale.
     explicit CoordinateFrame(BinaryInput& b);
     // A Vector3 (translation), Matrix3 (rotation), Matrix4 or PhysicsFrame value; a "CFrame"

@@ -22,6 +22,7 @@ class Matrix4float64;
 class Quat;
 class CoordinateFrame;
 class PhysicsFrame;
+class UprightFrame;
 class Color3; class Color4;
 class Random;
 class Any;

@@ -35,6 +35,8 @@ public:
     explicit Vector3(const Vector3int16& v);
     // The first three bytes divided by 127; w is dropped.
     explicit Vector3(const Vector4int8& v);
+    // (r, g, b).
+    explicit Vector3(const Color3& c);
     explicit Vector3(BinaryInput& b);
     // Reads "(x, y, z)" as written by serialize(TextOutput&).
     explicit Vector3(TextInput& t);

@@ -33,6 +33,8 @@ public:
           w(static_cast<float>(v[3])) {}
     // Each byte divided by 127.
     explicit Vector4(const Vector4int8& v);
+    // (r, g, b, a).
+    explicit Vector4(const Color4& c);
     explicit Vector4(BinaryInput& b);
     // An array or table named "Vector4" with exactly four entries (x, y, z, w or keys "x",
     // "y", "z", "w"); otherwise the Any checks' ParseError, and nothing is assigned.
