@@ -4,6 +4,7 @@
 #include "CVB/BinaryOutput.h"
 #include "CVB/CoordinateFrame.h"
 #include "CVB/Sphere.h"
+#include "ShapeSupport.h"
 #include "SweptSolid.h"
 
 namespace CVB {
@@ -56,14 +57,14 @@ void Capsule::getRandomSurfacePoint(Vector3& P, Vector3& N) const {
     const float r = m_radius;
     // The two caps make a whole sphere of area 4 pi r^2 against the side's 2 pi r h.
     const float sphereWeight = 2.0f * r * r;
-    const float s = static_cast<float>(unitRand()) * (sphereWeight + r * h);
+    const float s = _internal::unitRand() * (sphereWeight + r * h);
     Vector3 localP;
     Vector3 localN;
     if (s < sphereWeight) {
         localN = Sphere(Vector3::zero(), 1.0f).randomSurfacePoint();
         localP = onCap(localN * r, h);
     } else {
-        const float t = kTwoPiF * static_cast<float>(unitRand());
+        const float t = kTwoPiF * _internal::unitRand();
         _internal::cylinderSidePoint(h, r, t, localP, localN);
     }
     CoordinateFrame frame;
@@ -76,7 +77,7 @@ Vector3 Capsule::randomInteriorPoint() const {
     const float h = height();
     const float r = m_radius;
     const float sphereVolume = (4.0f / 3.0f) * kPiF * r * r * r;
-    const float s = static_cast<float>(unitRand()) * (sphereVolume + kPiF * r * r * h);
+    const float s = _internal::unitRand() * (sphereVolume + kPiF * r * r * h);
     const Vector3 local = s < sphereVolume ? onCap(Sphere(Vector3::zero(), r).randomInteriorPoint(), h)
                                            : _internal::cylinderInteriorPoint(h, r);
     CoordinateFrame frame;

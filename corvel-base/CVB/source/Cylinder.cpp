@@ -3,6 +3,7 @@
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/CoordinateFrame.h"
+#include "ShapeSupport.h"
 #include "SweptSolid.h"
 
 #include <cmath>
@@ -37,12 +38,12 @@ void Cylinder::getRandomSurfacePoint(Vector3& P, Vector3& N) const {
     const float h = height();
     const float r = m_radius;
     // The side has area 2 pi r h and the caps 2 pi r^2: weights h r and r^2.
-    const float s = static_cast<float>(unitRand()) * (h * r + r * r);
-    const float t = kTwoPiF * static_cast<float>(unitRand());
+    const float s = _internal::unitRand() * (h * r + r * r);
+    const float t = kTwoPiF * _internal::unitRand();
     Vector3 localP;
     Vector3 localN;
     if (s < r * r) {
-        const float rho = r * std::sqrt(static_cast<float>(unitRand()));
+        const float rho = r * std::sqrt(_internal::unitRand());
         const bool top = s < r * r / 2.0f;
         localP = Vector3(std::cos(t) * rho, top ? h / 2.0f : -h / 2.0f, std::sin(t) * rho);
         localN = Vector3(0.0f, top ? 1.0f : -1.0f, 0.0f);

@@ -3,6 +3,7 @@
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/Sphere.h"
+#include "ShapeSupport.h"
 
 namespace CVB {
 
@@ -28,7 +29,7 @@ bool LineSegment::intersectsSolidSphere(const Sphere& s) const {
 }
 
 Vector3 LineSegment::randomPoint() const {
-    return m_point + m_direction * static_cast<float>(unitRand());
+    return m_point + m_direction * _internal::unitRand();
 }
 
 void LineSegment::serialize(BinaryOutput& b) const {

@@ -3,6 +3,7 @@
 #include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
+#include "ShapeSupport.h"
 
 namespace CVB {
 
@@ -131,8 +132,8 @@ Rect2D Rect2D::largestCenteredSubRect(float ww, float hh) const {
 }
 
 Vector2 Rect2D::randomPoint() const {
-    const float u = static_cast<float>(unitRand());
-    const float v = static_cast<float>(unitRand());
+    const float u = _internal::unitRand();
+    const float v = _internal::unitRand();
     return Vector2(x0() + u * width(), y0() + v * height());
 }
 

@@ -3,6 +3,7 @@
 #include "CVB/AABox.h"
 #include "CVB/CoordinateFrame.h"
 #include "CVB/LineSegment.h"
+#include "ShapeSupport.h"
 
 #include <cmath>
 
@@ -27,15 +28,15 @@ void sweptSolidFrame(const Vector3& p0, const Vector3& p1, CoordinateFrame& fram
 }
 
 void cylinderSidePoint(float h, float r, float t, Vector3& P, Vector3& N) {
-    const float y = -h / 2.0f + static_cast<float>(unitRand()) * h;
+    const float y = -h / 2.0f + unitRand() * h;
     N = Vector3(std::cos(t), 0.0f, std::sin(t));
     P = Vector3(r * std::cos(t), y, r * std::sin(t));
 }
 
 Vector3 cylinderInteriorPoint(float h, float r) {
-    const float t = kTwoPiF * static_cast<float>(unitRand());
-    const float rho = r * std::sqrt(static_cast<float>(unitRand()));
-    const float y = -h / 2.0f + static_cast<float>(unitRand()) * h;
+    const float t = kTwoPiF * unitRand();
+    const float rho = r * std::sqrt(unitRand());
+    const float y = -h / 2.0f + unitRand() * h;
     return Vector3(std::cos(t) * rho, y, std::sin(t) * rho);
 }
 

@@ -4,6 +4,7 @@
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/Ray.h"
+#include "ShapeSupport.h"
 
 #include <cmath>
 
@@ -45,8 +46,8 @@ void Triangle::getBounds(AABox& out) const {
 
 Vector3 Triangle::randomPoint() const {
     // A point of the parallelogram spanned by the two edges, folded back into the triangle.
-    float s = static_cast<float>(unitRand());
-    float t = static_cast<float>(unitRand());
+    float s = _internal::unitRand();
+    float t = _internal::unitRand();
     if (t > 1.0f - s) {
         s = 1.0f - s;
         t = 1.0f - t;

@@ -8,8 +8,4 @@ double frand() {
     return std::rand() / 2147483647.0;
 }
 
-double unitRand() {
-    return std::rand() / 2147483648.0;
-}
-
 }  // namespace CVB

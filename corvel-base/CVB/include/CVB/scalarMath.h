@@ -41,9 +41,6 @@ inline bool fuzzyNe64(double a, double b) {
 
 // rand() / 2147483647.0: a double in [0, 1] from the C library's generator.
 double frand();
-// rand() / 2147483648.0: a double in [0, 1) from the C library's generator; the draw behind the
-// shapes' random points.
-double unitRand();
 
 // value converted to the integer type Int: NaN gives 0, values beyond the type's range give
 // its nearest bound, everything else is truncated toward zero. A plain cast is undefined for
