@@ -178,7 +178,7 @@ TEST(Capsule, RandomPointsLieOnAndInTheSolidUniformly) {
         radialSum += d;
     }
     // The caps form a whole sphere: 4 pi r^2 of the area 4 pi r^2 + 2 pi r h.
-    EXPECT_NEAR(caps / double(n), 2 * kRadius / (2 * kRadius + h), 0.03);
+    EXPECT_NEAR(caps / double(n), 2 * kRadius / (2 * kRadius + h), 0.02);
     // Uniform in volume: a typical interior point lies well away from the axis (the mean
     // distance is about 0.68 r for these proportions), not bunched at its middle.
     EXPECT_NEAR(radialSum / n / kRadius, 0.68, 0.05);
