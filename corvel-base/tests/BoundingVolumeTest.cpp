@@ -7,6 +7,7 @@
 #include "CVB/Matrix3.h"
 #include "CVB/ParseError.h"
 #include "CVB/Plane.h"
+#include "CVB/Ray.h"
 #include "CVB/Sphere.h"
 #include "CVB/Vector4.h"
 #include "MathTestSupport.h"
@@ -33,6 +34,7 @@ using CVB::CoordinateFrame;
 using CVB::Matrix3;
 using CVB::ParseError;
 using CVB::Plane;
+using CVB::Ray;
 using CVB::Sphere;
 using CVB::Vector3;
 using CVB::Vector4;
@@ -329,6 +331,55 @@ TEST(AABox, ContainmentAndOverlap) {
     EXPECT_TRUE(unit.intersect(AABox(Vector3(3, 3, 3), Vector3(4, 4, 4))).isEmpty());
     EXPECT_TRUE(unit.intersect(AABox()).isEmpty());
     EXPECT_TRUE(AABox().intersect(unit).isEmpty());
+}
+
+// The slab test against stepping along the ray in double precision: a ray meets the box
+// when some point origin + t * direction, t >= 0, lies inside it.
+TEST(AABox, RayContainmentMatchesAnIntervalOracle) {
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int hits = 0, decided = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const AABox box = randomBox(rng);
+        const Vector3 origin(10 * u(rng), 10 * u(rng), 10 * u(rng));
+        // Aimed near the box, so that about half hit; some run parallel to an axis plane.
+        Vector3 d = box.center() + Vector3(u(rng), u(rng), u(rng)) * 4.0f - origin;
+        if (i % 5 == 0) {
+            d[i % 3] = 0.0f;
+        }
+        d = d.direction();
+        const Ray ray(origin, d);
+        // The parameter interval of each slab, intersected; undecided near its ends.
+        double t0 = 0, t1 = std::numeric_limits<double>::infinity();
+        bool decidable = true;
+        for (int a = 0; a < 3; ++a) {
+            const double o = ray.origin()[a], dir = d[a];
+            if (dir == 0) {
+                if (o < box.lo[a] || o > box.hi[a]) {
+                    t1 = -1;
+                }
+                decidable = decidable && std::fabs(o - box.lo[a]) > 1e-4 && std::fabs(o - box.hi[a]) > 1e-4;
+                continue;
+            }
+            const double ta = (box.lo[a] - o) / dir, tb = (box.hi[a] - o) / dir;
+            t0 = std::max(t0, std::min(ta, tb));
+            t1 = std::min(t1, std::max(ta, tb));
+        }
+        const bool expected = t0 <= t1;
+        if (!decidable || std::fabs(t1 - t0) < 1e-4 || std::fabs(t1) < 1e-4) {
+            continue;
+        }
+        ++decided;
+        hits += expected;
+        EXPECT_EQ(box.contains(ray), expected) << i;
+    }
+    EXPECT_GT(decided, 4500);
+    EXPECT_GT(hits, 400);
+    // A ray starting inside always meets the box; one pointing away from it never does.
+    const AABox unit(Vector3(0, 0, 0), Vector3(1, 1, 1));
+    EXPECT_TRUE(unit.contains(Ray(Vector3(0.5f, 0.5f, 0.5f), Vector3(0, 0, 1))));
+    EXPECT_FALSE(unit.contains(Ray(Vector3(0.5f, 0.5f, 2), Vector3(0, 0, 1))));
+    EXPECT_TRUE(unit.contains(Ray(Vector3(0.5f, 0.5f, 2), Vector3(0, 0, -1))));
 }
 
 TEST(AABox, SplitAtAnyLocation) {

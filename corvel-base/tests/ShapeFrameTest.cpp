@@ -1,10 +1,14 @@
 #include "CVB/AABox.h"
 #include "CVB/Box.h"
+#include "CVB/Capsule.h"
 #include "CVB/CoordinateFrame.h"
+#include "CVB/Cylinder.h"
 #include "CVB/Frustum.h"
 #include "CVB/Matrix3.h"
 #include "CVB/Plane.h"
+#include "CVB/Ray.h"
 #include "CVB/Sphere.h"
+#include "CVB/Triangle.h"
 #include "CVB/Vector4.h"
 #include "MathTestSupport.h"
 
@@ -17,11 +21,15 @@
 using CVB::AABox;
 using CVB::Array;
 using CVB::Box;
+using CVB::Capsule;
 using CVB::CoordinateFrame;
+using CVB::Cylinder;
 using CVB::Frustum;
 using CVB::Matrix3;
 using CVB::Plane;
+using CVB::Ray;
 using CVB::Sphere;
+using CVB::Triangle;
 using CVB::Vector3;
 using CVB::Vector4;
 using mathtest::near;
@@ -168,4 +176,48 @@ TEST(ShapeFrames, FrustumMovesVerticesAndPlanes) {
     EXPECT_FALSE(AABox(frame.translation).culledBy(planes, index));
     EXPECT_TRUE(AABox(frame.translation + Vector3(0, 3, 0)).culledBy(planes, index));
     EXPECT_EQ(index, 5);
+}
+
+TEST(ShapeFrames, RaysTrianglesAndSolidsRoundTrip) {
+    const Ray ray(Vector3(1, 2, 3), Vector3(0, 0.6f, -0.8f));
+    const Triangle tri(Vector3(0, 0, 0), Vector3(2, 0, 1), Vector3(0, 3, -1));
+    const Cylinder cylinder(Vector3(1, 0, 0), Vector3(1, 4, 0), 0.5f);
+    const Capsule capsule(Vector3(-1, 0, 2), Vector3(3, 1, 2), 0.25f);
+    for (const CoordinateFrame& f : randomFrames(50)) {
+        const Ray w = f.toWorldSpace(ray);
+        EXPECT_TRUE(near(w.origin(), f.pointToWorldSpace(ray.origin()), 0));
+        EXPECT_TRUE(near(w.direction(), f.rotation * ray.direction(), 0));
+        // The cached data follows the new direction.
+        EXPECT_TRUE(near(w.invDirection(), Vector3(1, 1, 1) / w.direction(), 1e-3f));
+        const Ray back = f.toObjectSpace(w);
+        EXPECT_TRUE(near(back.origin(), ray.origin(), 1e-5f));
+        EXPECT_TRUE(near(back.direction(), ray.direction(), 1e-6f));
+
+        const Triangle tw = f.toWorldSpace(tri);
+        const Triangle tb = f.toObjectSpace(tw);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(near(tw.vertex(i), f.pointToWorldSpace(tri.vertex(i)), 0));
+            EXPECT_TRUE(near(tb.vertex(i), tri.vertex(i), 1e-5f));
+        }
+        // The cached plane is rebuilt in world space.
+        EXPECT_TRUE(near(tw.normal(), f.rotation * tri.normal(), 1e-5f));
+        EXPECT_NEAR(tw.area(), tri.area(), 1e-5f);
+
+        const Cylinder cw = f.toWorldSpace(cylinder);
+        const Cylinder cb = f.inverse().toWorldSpace(cw);
+        const Capsule kw = f.toWorldSpace(capsule);
+        const Capsule kb = f.inverse().toWorldSpace(kw);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(near(cw.point(i), f.pointToWorldSpace(cylinder.point(i)), 0));
+            EXPECT_TRUE(near(cb.point(i), cylinder.point(i), 1e-5f));
+            EXPECT_TRUE(near(kw.point(i), f.pointToWorldSpace(capsule.point(i)), 0));
+            EXPECT_TRUE(near(kb.point(i), capsule.point(i), 1e-5f));
+        }
+        EXPECT_EQ(cw.radius(), 0.5f);
+        EXPECT_EQ(kw.radius(), 0.25f);
+
+        const Ray look = f.lookRay();
+        EXPECT_EQ(look.origin(), f.translation);
+        EXPECT_EQ(look.direction(), f.lookVector());
+    }
 }
