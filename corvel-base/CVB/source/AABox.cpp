@@ -205,6 +205,11 @@ Float4 rowOf(const Plane* planes, int i, int count, Float4 fill) {
         return fill;
     }
     const Plane& q = planes[i];
+    // The distance follows the normal directly in every layout we build for; one load then
+    // takes the row instead of four scalar moves through the stack.
+    if (reinterpret_cast<const char*>(&q.distance) == reinterpret_cast<const char*>(&q.normal) + 3 * sizeof(float)) {
+        return loadFloat4(&q.normal.x);
+    }
     return Float4{q.normal.x, q.normal.y, q.normal.z, q.distance};
 }
 
@@ -217,8 +222,9 @@ std::uint32_t laneBits(Lanes m) {
 #endif
 }
 
-void classifyPlanes(const Array<Plane>& planes, int count, Vector3 l, Vector3 h, std::uint32_t& behind,
-                    std::uint32_t& straddles) {
+// Inlined into both culling calls: the call would cost as much as a group of planes.
+[[gnu::always_inline]] inline void classifyPlanes(const Array<Plane>& planes, int count, Vector3 l, Vector3 h,
+                                                  std::uint32_t& behind, std::uint32_t& straddles) {
     if (!(l.isFinite() && h.isFinite())) {
         l = l.clamp(Vector3::minFinite(), Vector3::maxFinite());
         h = h.clamp(Vector3::minFinite(), Vector3::maxFinite());
