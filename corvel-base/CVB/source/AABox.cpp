@@ -176,7 +176,8 @@ Vector3 AABox::randomSurfacePoint() const {
 }
 
 // The corner of the box farthest along n is in front of a plane exactly when some corner
-// is, and the nearest corner exactly when all are. Their dot products are sums of the larger
+// is, and the nearest corner exactly when all are; taking the larger and smaller product
+// per axis also serves boxes whose corners were passed the wrong way round. Their dot products are sums of the larger
 // (smaller) of the two products per axis, added in the same order as any corner's, and
 // rounded float sums keep that order: two sums per plane decide what testing the eight
 // corners would. Four planes at a time go through the lanes, every plane is classified
@@ -189,12 +190,14 @@ Float4 splat(float v) {
     return Float4{v, v, v, v};
 }
 
+// A NaN product belongs to a corner that is in front of nothing: the farthest corner skips
+// it, and the nearest corner takes it on, so that such a box is never wholly in front.
 Float4 larger(Float4 a, Float4 b) {
-    return a > b ? a : b;
+    return (a > b || b != b) ? a : b;
 }
 
 Float4 smaller(Float4 a, Float4 b) {
-    return a < b ? a : b;
+    return (a < b || a != a) ? a : b;
 }
 
 using Lanes = std::int32_t __attribute__((vector_size(16)));
@@ -257,8 +260,10 @@ std::uint32_t laneBits(Lanes m) {
         b |= laneBits(~(farthest >= d)) << first;
         s |= laneBits(~(nearest >= d)) << first;
     }
-    behind = b;
-    straddles = s;
+    // The fill lanes say nothing, even for a box with a NaN (0 * NaN).
+    const std::uint32_t real = (1u << count) - 1u;
+    behind = b & real;
+    straddles = s & real;
 }
 
 int planeCount(const Array<Plane>& planes) {
