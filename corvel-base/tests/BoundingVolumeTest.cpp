@@ -749,6 +749,35 @@ TEST(Box, SmallBoxDoesNotContainFarPoints) {
     EXPECT_FALSE(tiny.contains(Vector3(0.25f, 0.25f, 0.25f)));
 }
 
+TEST(Box, FlatBoxesContainOnlyTheirOwnPoints) {
+    struct Case {
+        Box box;
+        Vector3 point;
+        bool inside;
+    };
+    const CoordinateFrame turned(Matrix3::fromAxisAngle(Vector3(1, 2, 3), 0.8f), Vector3(1, 1, 1));
+    const Box square(Vector3(0, 0, 0), Vector3(1, 1, 0));
+    const Box tiltedSquare(Vector3(0, 0, 0), Vector3(2, 1, 0), turned);
+    const Box segment(Vector3(0, 0, 0), Vector3(0, 3, 0));
+    const Case cases[] = {
+        {square, Vector3(0.5f, 0.5f, 0), true},
+        {square, Vector3(1, 1, 0), true},
+        {square, Vector3(0.5f, 0.5f, -0.5f), false},
+        {square, Vector3(100, 100, -0.5f), false},
+        {square, Vector3(1.5f, 0.5f, 0), false},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(1.5f, 0.25f, 0)), true},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(1.5f, 0.25f, 0.01f)), false},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(2.5f, 0.25f, 0)), false},
+        {segment, Vector3(0, 2, 0), true},
+        {segment, Vector3(0.1f, 2, 0), false},
+        {Box(Vector3(1, 2, 3)), Vector3(1, 2, 3), true},
+        {Box(Vector3(1, 2, 3)), Vector3(1, 2, 3.1f), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.box.contains(c.point), c.inside) << c.point.toString();
+    }
+}
+
 TEST(Box, RandomPointsStayInsideAndOnTheSurface) {
     std::srand(11);
     const CoordinateFrame frame(Matrix3::fromAxisAngle(Vector3(1, 1, 0), 0.7f), Vector3(1, -2, 3));
