@@ -11,6 +11,7 @@
 #include "CVB/Sphere.h"
 #include "CVB/Vector4.h"
 #include "MathTestSupport.h"
+#include "TestSupport/ChildProcess.h"
 #include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>
@@ -845,8 +846,18 @@ TEST(Sphere, RandomPointsInsideAndOnTheSurface) {
     const Sphere s(Vector3(1, 2, 3), 2);
     for (int i = 0; i < 1000; ++i) {
         EXPECT_LT((s.randomInteriorPoint() - s.center).length(), 2.0f);
-        EXPECT_NEAR((s.randomSurfacePoint() - s.center).length(), 2.0f, 1e-5f);
     }
+    // Surface points come from the shared generator: drawn in a child, so that tests of that
+    // generator's fixed start still see it untouched.
+    const testsupport::ChildResult child = testsupport::runInChild("", [&s] {
+        for (int i = 0; i < 1000; ++i) {
+            if (!(std::fabs((s.randomSurfacePoint() - s.center).length() - 2.0f) <= 1e-5f)) {
+                return 1;
+            }
+        }
+        return 0;
+    });
+    EXPECT_TRUE(child.exitedWith(0)) << child.err;
 }
 
 namespace {
