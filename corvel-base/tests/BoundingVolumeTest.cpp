@@ -11,6 +11,7 @@
 #include "CVB/Sphere.h"
 #include "CVB/Vector4.h"
 #include "MathTestSupport.h"
+#include "TestSupport/ChildProcess.h"
 #include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>
@@ -749,6 +750,35 @@ TEST(Box, SmallBoxDoesNotContainFarPoints) {
     EXPECT_FALSE(tiny.contains(Vector3(0.25f, 0.25f, 0.25f)));
 }
 
+TEST(Box, FlatBoxesContainOnlyTheirOwnPoints) {
+    struct Case {
+        Box box;
+        Vector3 point;
+        bool inside;
+    };
+    const CoordinateFrame turned(Matrix3::fromAxisAngle(Vector3(1, 2, 3), 0.8f), Vector3(1, 1, 1));
+    const Box square(Vector3(0, 0, 0), Vector3(1, 1, 0));
+    const Box tiltedSquare(Vector3(0, 0, 0), Vector3(2, 1, 0), turned);
+    const Box segment(Vector3(0, 0, 0), Vector3(0, 3, 0));
+    const Case cases[] = {
+        {square, Vector3(0.5f, 0.5f, 0), true},
+        {square, Vector3(1, 1, 0), true},
+        {square, Vector3(0.5f, 0.5f, -0.5f), false},
+        {square, Vector3(100, 100, -0.5f), false},
+        {square, Vector3(1.5f, 0.5f, 0), false},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(1.5f, 0.25f, 0)), true},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(1.5f, 0.25f, 0.01f)), false},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(2.5f, 0.25f, 0)), false},
+        {segment, Vector3(0, 2, 0), true},
+        {segment, Vector3(0.1f, 2, 0), false},
+        {Box(Vector3(1, 2, 3)), Vector3(1, 2, 3), true},
+        {Box(Vector3(1, 2, 3)), Vector3(1, 2, 3.1f), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.box.contains(c.point), c.inside) << c.point.toString();
+    }
+}
+
 TEST(Box, RandomPointsStayInsideAndOnTheSurface) {
     std::srand(11);
     const CoordinateFrame frame(Matrix3::fromAxisAngle(Vector3(1, 1, 0), 0.7f), Vector3(1, -2, 3));
@@ -816,8 +846,18 @@ TEST(Sphere, RandomPointsInsideAndOnTheSurface) {
     const Sphere s(Vector3(1, 2, 3), 2);
     for (int i = 0; i < 1000; ++i) {
         EXPECT_LT((s.randomInteriorPoint() - s.center).length(), 2.0f);
-        EXPECT_NEAR((s.randomSurfacePoint() - s.center).length(), 2.0f, 1e-5f);
     }
+    // Surface points come from the shared generator: drawn in a child, so that tests of that
+    // generator's fixed start still see it untouched.
+    const testsupport::ChildResult child = testsupport::runInChild("", [&s] {
+        for (int i = 0; i < 1000; ++i) {
+            if (!(std::fabs((s.randomSurfacePoint() - s.center).length() - 2.0f) <= 1e-5f)) {
+                return 1;
+            }
+        }
+        return 0;
+    });
+    EXPECT_TRUE(child.exitedWith(0)) << child.err;
 }
 
 namespace {
