@@ -754,6 +754,21 @@ TEST(CollisionDegenerate, NaNAndZeroSizedShapes) {
     EXPECT_TRUE(near(out.normals[0], Vector3(-1, -1, -1).direction(), 1e-6f));
     EXPECT_EQ(out.points[0], Vector3(1, 1, 1));
 
+    // Boxes without thickness (or without any extent) still have three face axes.
+    const Box flat(Vector3(-1, -1, 0), Vector3(1, 1, 0));
+    const Box dot(Vector3(0.2f, 0.2f, 0.2f));
+    EXPECT_TRUE(CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(unit, flat));
+    EXPECT_TRUE(CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(unit, dot));
+    EXPECT_FALSE(CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(flat, dot));
+    EXPECT_FALSE(CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(
+        flat, Box(Vector3(-0.5f, -0.5f, 0.1f), Vector3(0.5f, 0.5f, 0.3f))));
+    EXPECT_FLOAT_EQ(CollisionDetection::penetrationDepthForFixedBoxFixedBox(unit, flat, out.points, out.normals), 0.5f);
+    EXPECT_FLOAT_EQ(CollisionDetection::penetrationDepthForFixedSphereFixedBox(Sphere(Vector3(0, 0, 0.25f), 0.5f), flat,
+                                                                               out.points, out.normals),
+                    0.25f);
+    EXPECT_TRUE(near(out.normals[0], Vector3(0, 0, -1), 1e-6f));
+    EXPECT_TRUE(near(out.points[0], Vector3(0, 0, 0), 1e-6f));
+
     // A triangle with a zero-length edge: the edge's closest point is its vertex, not NaN.
     const Vector3 a(0, 0, 0), b(1, 0, 0);
     EXPECT_EQ(CollisionDetection::closestPointOnTrianglePerimeter(a, a, b, Vector3(0.5f, 1, 0)), Vector3(0.5f, 0, 0));
