@@ -555,6 +555,41 @@ TEST(Culling, MatchesTheCornerOracleOverRandomBoxesAndFrusta) {
     EXPECT_GT(straddling, 1000);
 }
 
+// Boxes no constructor tidies up: corners passed the wrong way round, and a NaN on one side
+// (such a corner is in front of nothing). The corner oracle decides them too.
+TEST(Culling, UntidyBoxesMatchTheCornerOracle) {
+    std::mt19937 rng(77);
+    const float nan = std::nanf("");
+    int checked = 0;
+    for (int f = 0; f < 30; ++f) {
+        const Array<Plane> planes = randomFrustum(rng);
+        for (int i = 0; i < 100; ++i) {
+            const AABox tidy = randomBox(rng);
+            AABox untidy[4] = {AABox(Vector3(tidy.hi.x, tidy.lo.y, tidy.hi.z), Vector3(tidy.lo.x, tidy.hi.y, tidy.lo.z)),
+                               AABox(tidy.hi, tidy.lo), tidy, tidy};
+            untidy[2].hi.y = nan;
+            untidy[3].lo.z = nan;
+            for (const AABox& box : untidy) {
+                const std::vector<D3> corners = cornersOf(box);
+                const CullExpectation e =
+                    expectedCull(planes, 0xFFFFFFFFu, [&](const Plane& p) { return sideOf(p, corners, 1e-4); });
+                if (!e.decidable) {
+                    continue;
+                }
+                ++checked;
+                int index = 0;
+                std::uint32_t childMask = 0;
+                ASSERT_EQ(box.culledBy(planes, index, 0xFFFFFFFFu, childMask), e.culled) << f << " " << i;
+                EXPECT_EQ(index, e.index);
+                EXPECT_EQ(childMask, e.childMask);
+                EXPECT_EQ(box.culledBy(planes, index), e.culled);
+                EXPECT_EQ(box.culledByFast(planes), e.culled);
+            }
+        }
+    }
+    EXPECT_GT(checked, 9000);
+}
+
 // A child inside its parent, tested only against the planes the parent straddles, gets the
 // same verdict as when tested against them all: that is what the child mask is for.
 TEST(Culling, ChildMaskIsEnoughForChildren) {
