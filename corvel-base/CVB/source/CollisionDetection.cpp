@@ -43,12 +43,14 @@ void boxAxes(const Box& box, Vector3 axis[3], Vector3& half) {
     int missing = 0;
     int present = -1;
     for (int i = 0; i < 3; ++i) {
-        const float length = box.extent(i);
+        // The same arithmetic as extent(i) and axis(i), with one square root for both.
+        const Vector3& edge = box.edge(i);
+        const float length = std::sqrt(edge.squaredLength());
         half[i] = length * 0.5f;
         if (length == 0.0f) {
             ++missing;
         } else {
-            axis[i] = box.axis(i);
+            axis[i] = edge * (1.0f / length);
             present = i;
         }
     }
@@ -330,11 +332,11 @@ float CollisionDetection::penetrationDepthForFixedBoxFixedBox(const Box& box1, c
     return -best;
 }
 
-float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& sphere, const Box& box,
-                                                                 Array<Vector3>& contactPoints,
-                                                                 Array<Vector3>& contactNormals) {
-    contactPoints.fastClear();
-    contactNormals.fastClear();
+namespace {
+
+// The sphere-box query in the box's own frame, for every case.
+float sphereBoxInBoxFrame(const Sphere& sphere, const Box& box, Array<Vector3>& contactPoints,
+                          Array<Vector3>& contactNormals) {
     // The box's own frame: its unit axes (one for each zero-length edge too) about its centre.
     Vector3 axis[3];
     Vector3 h;
@@ -398,6 +400,47 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
     contactPoints.append(contact);
     contactNormals.append(normal);
     return depth;
+}
+
+}  // namespace
+
+float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& sphere, const Box& box,
+                                                                 Array<Vector3>& contactPoints,
+                                                                 Array<Vector3>& contactNormals) {
+    contactPoints.fastClear();
+    contactNormals.fastClear();
+    // The common cases straight from the stored edges E: along each, q = E . (centre - box
+    // centre) is |E| times the centre's coordinate, and s = |q| - |E|^2 / 2 is |E| times its
+    // distance beyond the face on its side. The way from the centre to the box is then the sum
+    // of the edges scaled by -sign(q) s / |E|^2 over the faces the centre lies beyond, without
+    // a square root until a contact is found.
+    const Vector3 offset = sphere.center - box.center();
+    Vector3 toBox;
+    int count = 0;
+    bool regular = true;
+    for (int k = 0; k < 3; ++k) {
+        const Vector3& edge = box.edge(k);
+        const float squared = edge.squaredLength();
+        const float q = edge.dot(offset);
+        const float s = std::fabs(q) - 0.5f * squared;
+        const float beyond = s > 0.0f ? s / squared : 0.0f;
+        toBox += edge * (q < 0.0f ? beyond : -beyond);
+        count += s >= 0.0f;
+        regular = regular && squared > 0.0f;
+    }
+    const float d2 = toBox.squaredLength();
+    const float r = sphere.radius;
+    if (regular && !(d2 <= r * r)) {
+        return -1.0f;
+    }
+    if (!regular || count == 0 || !(d2 > 0.0f)) {
+        // Inside, exactly on the surface, a box without extent along an edge, or NaN.
+        return sphereBoxInBoxFrame(sphere, box, contactPoints, contactNormals);
+    }
+    const float distance = std::sqrt(d2);
+    contactPoints.append(sphere.center + toBox);
+    contactNormals.append(toBox / distance);
+    return r - distance;
 }
 
 float CollisionDetection::penetrationDepthForFixedSphereFixedSphere(const Sphere& sphere1, const Sphere& sphere2,
