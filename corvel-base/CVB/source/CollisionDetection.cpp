@@ -416,25 +416,48 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
     // a square root until a contact is found.
     const Vector3 offset = sphere.center - box.center();
     Vector3 toBox;
+    float q[3];
+    float s[3];
+    float squared[3];
     int count = 0;
     bool regular = true;
     for (int k = 0; k < 3; ++k) {
         const Vector3& edge = box.edge(k);
-        const float squared = edge.squaredLength();
-        const float q = edge.dot(offset);
-        const float s = std::fabs(q) - 0.5f * squared;
-        const float beyond = s > 0.0f ? s / squared : 0.0f;
-        toBox += edge * (q < 0.0f ? beyond : -beyond);
-        count += s >= 0.0f;
-        regular = regular && squared > 0.0f;
+        squared[k] = edge.squaredLength();
+        q[k] = edge.dot(offset);
+        s[k] = std::fabs(q[k]) - 0.5f * squared[k];
+        const float beyond = s[k] > 0.0f ? s[k] / squared[k] : 0.0f;
+        toBox += edge * (q[k] < 0.0f ? beyond : -beyond);
+        count += s[k] >= 0.0f;
+        regular = regular && squared[k] > 0.0f;
     }
     const float d2 = toBox.squaredLength();
     const float r = sphere.radius;
     if (regular && !(d2 <= r * r)) {
         return -1.0f;
     }
-    if (!regular || count == 0 || !(d2 > 0.0f)) {
-        // Inside, exactly on the surface, a box without extent along an edge, or NaN.
+    if (regular && count == 0) {
+        // Inside: the nearest face is the one with the smallest squared distance s^2 / |E|^2
+        // (the largest, least negative distance; ties go to the later axis). The depth is the
+        // whole way out, as in the general case.
+        float gap[3];
+        for (int k = 0; k < 3; ++k) {
+            gap[k] = s[k] * s[k] / squared[k];
+        }
+        int k = 2;
+        if (gap[0] < gap[1] && gap[0] < gap[2]) {
+            k = 0;
+        } else if (gap[0] >= gap[1] && gap[1] < gap[2]) {
+            k = 1;
+        }
+        const float length = std::sqrt(squared[k]);
+        const Vector3 axis = box.edge(k) * (1.0f / length);
+        contactPoints.append(sphere.center);
+        contactNormals.append(q[k] > 0.0f ? -axis : axis);
+        return r + std::sqrt(gap[k]);
+    }
+    if (!regular || !(d2 > 0.0f)) {
+        // Exactly on the surface, a box without extent along an edge, or NaN.
         return sphereBoxInBoxFrame(sphere, box, contactPoints, contactNormals);
     }
     const float distance = std::sqrt(d2);
