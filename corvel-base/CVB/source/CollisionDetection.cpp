@@ -426,8 +426,10 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
         squared[k] = edge.squaredLength();
         q[k] = edge.dot(offset);
         s[k] = std::fabs(q[k]) - 0.5f * squared[k];
-        const float beyond = s[k] > 0.0f ? s[k] / squared[k] : 0.0f;
-        toBox += edge * (q[k] < 0.0f ? beyond : -beyond);
+        // Selects and a sign copy rather than branches: which faces a random centre lies beyond
+        // is unpredictable.
+        const float beyond = (s[k] > 0.0f ? s[k] : 0.0f) / squared[k];
+        toBox += edge * std::copysign(beyond, -q[k]);
         count += s[k] >= 0.0f;
         regular = regular && squared[k] > 0.0f;
     }
