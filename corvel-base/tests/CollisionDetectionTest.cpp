@@ -115,7 +115,9 @@ class Rng {
 public:
     explicit Rng(unsigned seed) : engine(seed) {}
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); }
-    Vector3 point(float range) { return Vector3(uniform(-range, range), uniform(-range, range), uniform(-range, range)); }
+    Vector3 point(float range) {
+        return Vector3(uniform(-range, range), uniform(-range, range), uniform(-range, range));
+    }
     Vector3 unit() {
         for (;;) {
             const Vector3 v = point(1.0f);
@@ -569,7 +571,8 @@ TEST(CollisionOracle, SphereSphereAndPlanes) {
             continue;
         }
         EXPECT_EQ(CollisionDetection::fixedSolidSphereIntersectsFixedSolidSphere(A, B), gap < 0);
-        const float depth = CollisionDetection::penetrationDepthForFixedSphereFixedSphere(A, B, out.points, out.normals);
+        const float depth =
+            CollisionDetection::penetrationDepthForFixedSphereFixedSphere(A, B, out.points, out.normals);
         EXPECT_NEAR(depth, -gap, 1e-5);
         ASSERT_EQ(out.points.size(), gap <= 0 ? 1u : 0u);
         if (gap <= 0) {

@@ -129,7 +129,8 @@ inline float gapAlong(int k, const Vector3& a, const Vector3& b, const double* c
     const int j2 = kPrevious[j];
     const double ai1 = a[i1], ai2 = a[i2], bj1 = b[j1], bj2 = b[j2];
     return static_cast<float>(std::fabs(ad[i2] * c[3 * i1 + j] - ad[i1] * c[3 * i2 + j]) -
-                              ((ai1 * ca[3 * i2 + j] + ai2 * ca[3 * i1 + j]) + (bj1 * ca[3 * i + j2] + bj2 * ca[3 * i + j1])));
+                              ((ai1 * ca[3 * i2 + j] + ai2 * ca[3 * i1 + j]) +
+                               (bj1 * ca[3 * i + j2] + bj2 * ca[3 * i + j1])));
 }
 
 inline float projectedDistance(int k, const BoxPair& p) {

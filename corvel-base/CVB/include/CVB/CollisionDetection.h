@@ -65,7 +65,8 @@ public:
                                                           Array<Vector3>& contactNormals);
     // How far the box reaches behind the plane; every corner on or behind it is a contact, each
     // with the reversed plane normal.
-    static float penetrationDepthForFixedBoxFixedPlane(const Box& box, const Plane& plane, Array<Vector3>& contactPoints,
+    static float penetrationDepthForFixedBoxFixedPlane(const Box& box, const Plane& plane,
+                                                       Array<Vector3>& contactPoints,
                                                        Array<Vector3>& contactNormals);
     // The closest points of two infinite lines; nearly parallel lines fix closest1 at line1's point.
     static void closestPointsBetweenLineAndLine(const Line& line1, const Line& line2, Vector3& closest1,
