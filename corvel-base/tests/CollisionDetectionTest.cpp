@@ -12,6 +12,7 @@
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
 #include "CVB/Vector3.h"
+#include "DoubleVector.h"
 #include "MathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,28 +37,12 @@ using CVB::Plane;
 using CVB::Sphere;
 using CVB::Triangle;
 using CVB::Vector3;
+using mathtest::D3;
 using mathtest::near;
 
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// Double-precision vectors for the oracles.
-struct D3 {
-    double x = 0, y = 0, z = 0;
-    D3() = default;
-    D3(double x, double y, double z) : x(x), y(y), z(z) {}
-    explicit D3(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}
-    D3 operator+(const D3& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    D3 operator-(const D3& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    D3 operator*(double s) const { return {x * s, y * s, z * s}; }
-    double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
-    double dot(const D3& o) const { return x * o.x + y * o.y + z * o.z; }
-    D3 cross(const D3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-    double length() const { return std::sqrt(dot(*this)); }
-    D3 unit() const { return *this * (1.0 / length()); }
-    Vector3 f() const { return Vector3(float(x), float(y), float(z)); }
-};
 
 // An oriented box as the oracle sees it (unit axes and half extents in double) and as the
 // library builds it.
