@@ -1,4 +1,5 @@
-// What the two Any fuzz targets share: the include fixture folder and the round-trip checks.
+// What the Any fuzz targets share: the include fixture folder, the round-trip checks and the
+// reading of fuzz text as values of the types that have an Any form.
 #pragma once
 
 #include "CVB/Any.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +162,28 @@ inline bool enterIncludeFixture() {
         std::filesystem::remove_all(removed, error);
     });
     return true;
+}
+
+// Parses fuzz text as an Any and hands the value and each of its direct entries to read, so
+// that a type's reader sees both a lone value and the values of a container. Text with
+// include pragmas is skipped: those read files and have a fuzz target of their own.
+template <class Read>
+void readValuesFromText(const std::uint8_t* text, std::size_t length, Read read) {
+    const std::string source(reinterpret_cast<const char*>(text), length);
+    if (source.find("include") != std::string::npos) {
+        return;
+    }
+    const CVB::Any any = CVB::Any::parse(source);
+    read(any);
+    if (any.type() == CVB::Any::ARRAY) {
+        for (int i = 0; i < any.size(); ++i) {
+            read(any[i]);
+        }
+    } else if (any.type() == CVB::Any::TABLE) {
+        for (const auto& entry : any.table()) {
+            read(entry.value);
+        }
+    }
 }
 
 }  // namespace anyfuzz

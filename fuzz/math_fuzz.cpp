@@ -19,6 +19,7 @@
 #include "CVB/Vector2.h"
 #include "CVB/Vector3.h"
 #include "CVB/Vector4.h"
+#include "any_fuzz_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,25 +177,6 @@ void readAll(const Any& any) {
     });
 }
 
-void readAnyText(const std::uint8_t* text, std::size_t length) {
-    const std::string source(reinterpret_cast<const char*>(text), length);
-    // Include pragmas read files; they have a fuzz target of their own.
-    if (source.find("include") != std::string::npos) {
-        return;
-    }
-    const Any any = Any::parse(source);
-    readAll(any);
-    if (any.type() == Any::ARRAY) {
-        for (int i = 0; i < any.size(); ++i) {
-            readAll(any[i]);
-        }
-    } else if (any.type() == Any::TABLE) {
-        for (const auto& entry : any.table()) {
-            readAll(entry.value);
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -206,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size - 1;
     try {
         if ((mode & 4) != 0) {
-            readAnyText(rest, length);
+            anyfuzz::readValuesFromText(rest, length, readAll);
         } else if ((mode & 2) != 0) {
             readText(rest, length);
         } else {

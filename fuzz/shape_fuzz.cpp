@@ -22,6 +22,7 @@
 #include "CVB/Rect2D.h"
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
+#include "any_fuzz_support.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -211,25 +212,6 @@ void readAll(const Any& any) {
     attempt([](const Any& a) { consume(Rect2D(a).area()); });
 }
 
-void readAnyText(const std::uint8_t* text, std::size_t length) {
-    const std::string source(reinterpret_cast<const char*>(text), length);
-    // Include pragmas read files; they have a fuzz target of their own.
-    if (source.find("include") != std::string::npos) {
-        return;
-    }
-    const Any any = Any::parse(source);
-    readAll(any);
-    if (any.type() == Any::ARRAY) {
-        for (int i = 0; i < any.size(); ++i) {
-            readAll(any[i]);
-        }
-    } else if (any.type() == Any::TABLE) {
-        for (const auto& entry : any.table()) {
-            readAll(entry.value);
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -241,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size - 1;
     try {
         if ((mode & 4) != 0) {
-            readAnyText(rest, length);
+            anyfuzz::readValuesFromText(rest, length, readAll);
         } else {
             BinaryInput in(rest, static_cast<std::int64_t>(length), (mode & 1) != 0 ? ENDIAN_BIG : ENDIAN_LITTLE);
             // Every read takes at least 16 bytes, so one more read than that always ends in
