@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -80,18 +83,26 @@ TEST(RandomSequence, SameSeedSameSequenceOtherSeedAnother) {
 }
 
 TEST(RandomSequence, CommonStartsFromItsFixedSeed) {
-    // In a child, so that no other test has drawn from the shared generator yet.
-    const testsupport::ChildResult child = testsupport::runInChild("", [] {
+    // The shared generator's start shows only in a process that has not drawn from it yet,
+    // and a forked child inherits what earlier tests drew: the test runs again alone, as a
+    // new program, and checks there.
+    if (std::getenv("CVB_TEST_FRESH_RANDOM") != nullptr) {
         Random expected(0xF018A4D2u, false);
         Random& common = Random::common();
         for (int i = 0; i < 1000; ++i) {
-            if (common.bits() != expected.bits()) {
-                return 1;
-            }
+            ASSERT_EQ(common.bits(), expected.bits()) << "draw " << i;
         }
-        return &common == &Random::common() ? 0 : 2;
+        EXPECT_EQ(&common, &Random::common());
+        return;
+    }
+    const testsupport::ChildResult child = testsupport::runInChild("", [] {
+        ::setenv("CVB_TEST_FRESH_RANDOM", "1", 1);
+        const char* const argv[] = {"/proc/self/exe", "--gtest_filter=RandomSequence.CommonStartsFromItsFixedSeed",
+                                    nullptr};
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        return 127;
     });
-    EXPECT_TRUE(child.exitedWith(0)) << child.err;
+    EXPECT_TRUE(child.exitedWith(0)) << child.out << child.err;
 }
 
 TEST(RandomInteger, EdgesOfTheOutputRange) {
