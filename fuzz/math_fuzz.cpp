@@ -31,11 +31,7 @@ namespace {
 
 using namespace CVB;
 
-void check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using anyfuzz::check;
 
 // Keeps results alive without letting the compiler drop the work.
 volatile float g_sink;

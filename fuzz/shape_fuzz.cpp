@@ -33,11 +33,7 @@ namespace {
 
 using namespace CVB;
 
-void check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using anyfuzz::check;
 
 volatile float g_sink;
 
