@@ -10,6 +10,7 @@
 #include "CVB/Ray.h"
 #include "CVB/Sphere.h"
 #include "CVB/Vector4.h"
+#include "DoubleVector.h"
 #include "MathTestSupport.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/FailureHook.h"
@@ -39,6 +40,7 @@ using CVB::Ray;
 using CVB::Sphere;
 using CVB::Vector3;
 using CVB::Vector4;
+using mathtest::D3;
 using mathtest::bytesOf;
 using mathtest::kBothOrders;
 using mathtest::near;
@@ -59,17 +61,6 @@ Array<Plane> planeList(std::initializer_list<Plane> planes) {
 Plane xAtLeast(float d) {
     return Plane(Vector3(1, 0, 0), Vector3(d, 0, 0));
 }
-
-// Double-precision geometry for the oracles: exact products of the float inputs.
-struct D3 {
-    double x, y, z;
-    D3(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}
-    D3(double x, double y, double z) : x(x), y(y), z(z) {}
-    D3 operator-(const D3& o) const { return D3(x - o.x, y - o.y, z - o.z); }
-    D3 operator+(const D3& o) const { return D3(x + o.x, y + o.y, z + o.z); }
-    D3 operator*(double s) const { return D3(x * s, y * s, z * s); }
-    double dot(const D3& o) const { return x * o.x + y * o.y + z * o.z; }
-};
 
 enum class Side { Behind, Straddles, InFront, TooClose };
 

@@ -6,6 +6,7 @@
 #include "CVB/Plane.h"
 #include "CVB/Ray.h"
 #include "CVB/Sphere.h"
+#include "DoubleVector.h"
 #include "MathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ using CVB::Ray;
 using CVB::Sphere;
 using CVB::Vector2;
 using CVB::Vector3;
+using mathtest::D3;
 using mathtest::bytesOf;
 using mathtest::kBothOrders;
 using mathtest::near;
@@ -52,14 +54,8 @@ T readBack(const std::vector<std::uint8_t>& bytes, CVB::CVBEndian endian) {
     return value;
 }
 
-struct D3 {
-    double x, y, z;
-};
-D3 d3(const Vector3& v) { return {v.x, v.y, v.z}; }
-double dot(const D3& a, const D3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-D3 sub(const D3& a, const D3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-D3 madd(const D3& a, const D3& d, double t) { return {a.x + d.x * t, a.y + d.y * t, a.z + d.z * t}; }
-double dist(const D3& a, const D3& b) { return std::sqrt(dot(sub(a, b), sub(a, b))); }
+D3 d3(const Vector3& v) { return D3(v); }
+double dist(const D3& a, const D3& b) { return (a - b).length(); }
 
 float randomIn(float lo, float hi) {
     return lo + (hi - lo) * static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
@@ -95,16 +91,16 @@ TEST(Line, ClosestPointToAnotherLineAgreesWithADoubleSolution) {
         const Line a(randomVector(10), randomVector(1));
         const Line b(randomVector(10), randomVector(1));
         const D3 P = d3(a.point()), d = d3(a.direction()), Q = d3(b.point()), e = d3(b.direction());
-        const D3 w = sub(P, Q);
-        const double dd = dot(d, d), de = dot(d, e), ee = dot(e, e), dw = dot(d, w), ew = dot(e, w);
+        const D3 w = P - Q;
+        const double dd = d.dot(d), de = d.dot(e), ee = e.dot(e), dw = d.dot(w), ew = e.dot(w);
         const double den = dd * ee - de * de;
         if (den < 1e-3) {
             continue;
         }
         const double s = (de * ew - ee * dw) / den;
         const double t = (dd * ew - de * dw) / den;
-        const D3 onA = madd(P, d, s);
-        const D3 onB = madd(Q, e, t);
+        const D3 onA = P + d * s;
+        const D3 onB = Q + e * t;
         float minDist = -1;
         const Vector3 got = a.closestPoint(b, minDist);
         EXPECT_LT(dist(d3(got), onA), 2e-3) << i;
