@@ -4,6 +4,7 @@
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/CoordinateFrame.h"
+#include "CVB/Rect2D.h"
 #include "CVB/format.h"
 
 #include <algorithm>
@@ -156,6 +157,10 @@ Matrix4 Matrix4::orthogonalProjection(float left, float right, float bottom, flo
     const float ty = -(bottom + top) / (top - bottom) * upDirection;
     const float tz = -(nearval + farval) / (farval - nearval);
     return Matrix4(x, 0, 0, tx, 0, y, 0, ty, 0, 0, z, tz, 0, 0, 0, 1);
+}
+
+Matrix4 Matrix4::orthogonalProjection(const Rect2D& rect, float nearval, float farval, float upDirection) {
+    return orthogonalProjection(rect.x0(), rect.x1(), rect.y1(), rect.y0(), nearval, farval, upDirection);
 }
 
 Matrix4 Matrix4::perspectiveProjection(double left, double right, double bottom, double top, double nearval,

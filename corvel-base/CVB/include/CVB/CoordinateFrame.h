@@ -84,6 +84,31 @@ public:
     // Rotation transpose(R), translation -(transpose(R) t), unit scale.
     CoordinateFrame inverse() const;
     CoordinateFrame toObjectSpace(const CoordinateFrame& c) const { return inverse() * c; }
+
+    // Whole shapes between object and world space. The scale is not applied to shapes.
+    // The ray from the translation along lookVector().
+    Ray lookRay() const;
+    Plane toWorldSpace(const Plane& p) const;
+    Plane toObjectSpace(const Plane& p) const;
+    // The centre moves; the radius stays.
+    Sphere toWorldSpace(const Sphere& s) const;
+    Sphere toObjectSpace(const Sphere& s) const;
+    Ray toWorldSpace(const Ray& r) const;
+    Ray toObjectSpace(const Ray& r) const;
+    Triangle toWorldSpace(const Triangle& t) const;
+    Triangle toObjectSpace(const Triangle& t) const;
+    Cylinder toWorldSpace(const Cylinder& c) const;
+    Capsule toWorldSpace(const Capsule& c) const;
+    // A non-finite box is returned unchanged.
+    Box toWorldSpace(const Box& b) const;
+    Box toWorldSpace(const AABox& b) const;
+    // The world bounds of the moved box: empty stays empty, a non-finite box gives
+    // AABox::inf().
+    void toWorldSpace(const AABox& b, AABox& out) const;
+    Box toObjectSpace(const Box& b) const;
+    Box toObjectSpace(const AABox& b) const;
+    // Corners through toWorldSpace(Vector4), face planes through toWorldSpace(Plane).
+    Frustum toWorldSpace(const Frustum& f) const;
     CoordinateFrame operator+(const Vector3& v) const { return CoordinateFrame(rotation, translation + v, scale); }
     CoordinateFrame operator-(const Vector3& v) const { return CoordinateFrame(rotation, translation - v, scale); }
 

@@ -52,6 +52,9 @@ public:
     static Matrix4 rollDegrees(float degrees);
     static Matrix4 orthogonalProjection(float left, float right, float bottom, float top, float nearval, float farval,
                                         float upDirection = -1.0f);
+    // The same over a screen rectangle, whose y grows downwards: left x0, right x1, bottom y1,
+    // top y0.
+    static Matrix4 orthogonalProjection(const Rect2D& rect, float nearval, float farval, float upDirection = -1.0f);
     // Computed in double and stored as floats; a far plane of +infinity is allowed.
     static Matrix4 perspectiveProjection(double left, double right, double bottom, double top, double nearval,
                                          double farval, float upDirection = -1.0f);

@@ -1,0 +1,28 @@
+// A convex view volume as a list of homogeneous corner points (w = 0 for a corner at
+// infinity, as on the far side of an infinite projection) and faces, each with four corner
+// indices and its plane facing inwards.
+#pragma once
+
+#include "CVB/Array.h"
+#include "CVB/Plane.h"
+#include "CVB/Vector4.h"
+
+namespace CVB {
+
+class Frustum {
+public:
+    class Face {
+    public:
+        // Indices into vertexPos, counter-clockwise seen from inside.
+        int vertexIndex[4] = {0, 0, 0, 0};
+        Plane plane;
+    };
+
+    SmallArray<Vector4, 8> vertexPos;
+    SmallArray<Face, 6> faceArray;
+
+    // The face planes, ready for culling.
+    void getPlanes(Array<Plane>& out) const;
+};
+
+}  // namespace CVB

@@ -1,0 +1,25 @@
+// Pieces shared by the bounding volumes: the standard library draw they take their random
+// points from, and the stop on plane lists too long for a 32-bit culling mask.
+#pragma once
+
+#include "CVB/debugAssert.h"
+
+#include <cstdlib>
+
+namespace CVB::_internal {
+
+// rand() / 2^31: a uniform float in [0, 1].
+inline float unitRand() {
+    return static_cast<float>(std::rand()) * (1.0f / 2147483648.0f);
+}
+
+// Culling masks have one bit per plane and shift past the last plane, so more than 30 planes
+// would shift by 32 or more: report through the failure check and stop, in every build.
+inline void checkCullingPlaneCount(int count, const char* expression, const char* file, int line) {
+    if (count > 30) {
+        failureCheck(expression, "", file, line);
+        std::abort();
+    }
+}
+
+}  // namespace CVB::_internal
