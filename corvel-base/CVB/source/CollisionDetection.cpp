@@ -1,9 +1,662 @@
 #include "CVB/CollisionDetection.h"
 
+#include "CVB/AABox.h"
+#include "CVB/Box.h"
+#include "CVB/CoordinateFrame.h"
+#include "CVB/Line.h"
+#include "CVB/Plane.h"
+#include "CVB/Sphere.h"
+#include "CVB/Triangle.h"
+
+#include <cmath>
+#include <limits>
+
 namespace CVB {
 
 thread_local Vector3 CollisionDetection::ignore;
 thread_local bool CollisionDetection::ignoreBool = false;
 thread_local Array<Vector3> CollisionDetection::ignoreArray;
+
+namespace {
+
+// An edge pair whose |cos| reaches this is parallel: its cross product is too short to serve as
+// a separating axis, and every other edge-pair axis then coincides with a face axis.
+constexpr double kParallelCos = 0.99999;
+
+// Everything the separating-axis tests of one box pair read, computed once per query.
+struct BoxPair {
+    Vector3 axisA[3];
+    Vector3 axisB[3];
+    Vector3 a;
+    Vector3 b;
+    Vector3 D;
+    double c[9];
+    double ca[9];
+    double ad[3];
+    double bd[3];
+    bool parallel;
+};
+
+void fillBoxPair(const Box& box1, const Box& box2, BoxPair& p) {
+    for (int i = 0; i < 3; ++i) {
+        p.axisA[i] = box1.axis(i);
+        p.axisB[i] = box2.axis(i);
+    }
+    p.a = box1.extent() * 0.5f;
+    p.b = box2.extent() * 0.5f;
+    p.D = box2.center() - box1.center();
+    p.parallel = false;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double c = p.axisA[i].dot(p.axisB[j]);
+            p.c[3 * i + j] = c;
+            p.ca[3 * i + j] = std::fabs(c);
+            p.parallel = p.parallel || std::fabs(c) >= kParallelCos;
+        }
+        p.ad[i] = p.axisA[i].dot(p.D);
+        p.bd[i] = p.axisB[i].dot(p.D);
+    }
+}
+
+float projectedDistance(int k, const BoxPair& p) {
+    return CollisionDetection::projectedDistanceForSolidBoxSolidBox(k, p.a, p.b, p.D, p.c, p.ca, p.ad, p.bd);
+}
+
+Vector3 separatingAxis(int k, const BoxPair& p) {
+    if (k < 3) {
+        return p.axisA[k];
+    }
+    if (k < 6) {
+        return p.axisB[k - 3];
+    }
+    return p.axisA[(k - 6) / 3].cross(p.axisB[(k - 6) % 3]);
+}
+
+// Whether axis k takes part for this pair: the nine edge-pair axes drop out of a parallel pair.
+bool axisUsable(int k, const BoxPair& p) {
+    return k >= 0 && k < 15 && (k < 6 || !p.parallel);
+}
+
+// The gap along axis k in true length. Edge-pair distances are measured along the unnormalised
+// cross product, whose length is the sine of the angle between the edges.
+float trueGap(int k, float d, const BoxPair& p) {
+    if (k < 6) {
+        return d;
+    }
+    return d / separatingAxis(k, p).length();
+}
+
+// "Not overlapping along this axis": a NaN distance (from a NaN or degenerate box) counts as
+// separated, so such boxes never report an overlap.
+bool apart(float d) {
+    return !(d <= 0.0f);
+}
+
+}  // namespace
+
+void CollisionDetection::fillSolidBoxSolidBoxInfo(const Box& box1, const Box& box2, Vector3& a, Vector3& b,
+                                                  Vector3& D, double* c, double* ca, double* ad, double* bd) {
+    BoxPair p;
+    fillBoxPair(box1, box2, p);
+    a = p.a;
+    b = p.b;
+    D = p.D;
+    for (int k = 0; k < 9; ++k) {
+        c[k] = p.c[k];
+        ca[k] = p.ca[k];
+    }
+    for (int k = 0; k < 3; ++k) {
+        ad[k] = p.ad[k];
+        bd[k] = p.bd[k];
+    }
+}
+
+float CollisionDetection::projectedDistanceForSolidBoxSolidBox(int k, const Vector3& a, const Vector3& b,
+                                                               const Vector3& /*D*/, const double* c,
+                                                               const double* ca, const double* ad,
+                                                               const double* bd) {
+    const double a0 = a.x, a1 = a.y, a2 = a.z;
+    const double b0 = b.x, b1 = b.y, b2 = b.z;
+    if (k >= 0 && k < 3) {
+        const int i = k;
+        return static_cast<float>(std::fabs(ad[i]) - (a[i] + (b0 * ca[3 * i] + b1 * ca[3 * i + 1] + b2 * ca[3 * i + 2])));
+    }
+    if (k >= 3 && k < 6) {
+        const int j = k - 3;
+        return static_cast<float>(std::fabs(bd[j]) - (b[j] + (a0 * ca[j] + a1 * ca[3 + j] + a2 * ca[6 + j])));
+    }
+    if (k >= 6 && k < 15) {
+        const int i = (k - 6) / 3;
+        const int j = (k - 6) % 3;
+        const int i1 = (i + 1) % 3;
+        const int i2 = (i + 2) % 3;
+        const int j1 = (j + 1) % 3;
+        const int j2 = (j + 2) % 3;
+        const double ai1 = a[i1], ai2 = a[i2], bj1 = b[j1], bj2 = b[j2];
+        return static_cast<float>(std::fabs(ad[i2] * c[3 * i1 + j] - ad[i1] * c[3 * i2 + j]) -
+                                  ((ai1 * ca[3 * i2 + j] + ai2 * ca[3 * i1 + j]) +
+                                   (bj1 * ca[3 * i + j2] + bj2 * ca[3 * i + j1])));
+    }
+    return 0.0f;
+}
+
+Vector3 CollisionDetection::separatingAxisForSolidBoxSolidBox(int k, const Box& box1, const Box& box2) {
+    if (k >= 0 && k < 3) {
+        return box1.axis(k);
+    }
+    if (k >= 3 && k < 6) {
+        return box2.axis(k - 3);
+    }
+    if (k >= 6 && k < 15) {
+        return box1.axis((k - 6) / 3).cross(box2.axis((k - 6) % 3));
+    }
+    // Not an axis of the pair.
+    return Vector3::zero();
+}
+
+bool CollisionDetection::parallelAxisForSolidBoxSolidBox(const double* ca, double epsilon, int& axis1, int& axis2) {
+    const double limit = 1.0 - epsilon;
+    for (int k = 0; k < 9; ++k) {
+        if (ca[k] >= limit) {
+            axis1 = k / 3;
+            axis2 = k % 3;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CollisionDetection::conservativeBoxBoxTest(const Vector3& a, const Vector3& b, const Vector3& D) {
+    const double sum = static_cast<double>(a.length()) + static_cast<double>(b.length());
+    return sum * sum > static_cast<double>(D.squaredLength());
+}
+
+bool CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(const Box& box1, const Box& box2,
+                                                              int lastSeparatingAxis) {
+    BoxPair p;
+    fillBoxPair(box1, box2, p);
+    if (lastSeparatingAxis != -1 && axisUsable(lastSeparatingAxis, p) &&
+        apart(projectedDistance(lastSeparatingAxis, p))) {
+        return false;
+    }
+    const int last = p.parallel ? 6 : 15;
+    for (int k = 0; k < last; ++k) {
+        if (apart(projectedDistance(k, p))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+float CollisionDetection::penetrationDepthForFixedBoxFixedBox(const Box& box1, const Box& box2,
+                                                              Array<Vector3>& contactPoints,
+                                                              Array<Vector3>& contactNormals,
+                                                              int lastSeparatingAxis) {
+    contactPoints.fastClear();
+    contactNormals.fastClear();
+    BoxPair p;
+    fillBoxPair(box1, box2, p);
+
+    if (lastSeparatingAxis != -1 && axisUsable(lastSeparatingAxis, p)) {
+        const float d = projectedDistance(lastSeparatingAxis, p);
+        if (apart(d)) {
+            return -trueGap(lastSeparatingAxis, d, p);
+        }
+    }
+
+    // best is the (negative) overlap along the axis the boxes overlap least on, in true length.
+    float best = 0.0f;
+    int bestAxis = 0;
+    for (int k = 0; k < 6; ++k) {
+        const float d = projectedDistance(k, p);
+        if (apart(d)) {
+            return -d;
+        }
+        if (k == 0 || d > best) {
+            best = d;
+            bestAxis = k;
+        }
+    }
+    if (!p.parallel) {
+        float edgeGap[15];
+        for (int k = 6; k < 15; ++k) {
+            const float d = projectedDistance(k, p);
+            if (apart(d)) {
+                return -trueGap(k, d, p);
+            }
+            edgeGap[k] = d;
+        }
+        for (int k = 6; k < 15; ++k) {
+            if (edgeGap[k] > best) {
+                const float g = trueGap(k, edgeGap[k], p);
+                if (g > best) {
+                    best = g;
+                    bestAxis = k;
+                }
+            }
+        }
+    }
+
+    Vector3 n = separatingAxis(bestAxis, p);
+    if (bestAxis >= 6) {
+        n = n.direction();
+    }
+    const float nd = n.dot(p.D);
+    if (nd < 0.0f) {
+        n = -n;
+    }
+
+    Vector3 contact;
+    if (bestAxis >= 6) {
+        const int i = (bestAxis - 6) / 3;
+        const int j = (bestAxis - 6) % 3;
+        // The edge of each box nearest the other, as a line along the edge's axis.
+        Vector3 pA = box1.center();
+        Vector3 pB = box2.center();
+        for (int k = 0; k < 3; ++k) {
+            if (k != i) {
+                const Vector3 axis = p.axisA[k].dot(n) < 0.0f ? -p.axisA[k] : p.axisA[k];
+                pA += axis * p.a[k];
+            }
+            if (k != j) {
+                const Vector3 axis = p.axisB[k].dot(n) > 0.0f ? -p.axisB[k] : p.axisB[k];
+                pB += axis * p.b[k];
+            }
+        }
+        Vector3 closestA;
+        Vector3 closestB;
+        closestPointsBetweenLineAndLine(Line(pA, p.axisA[i]), Line(pB, p.axisB[j]), closestA, closestB);
+        contact = (closestA + closestB) * 0.5f;
+    } else {
+        const float depth = -best;
+        // A face of box1 faces the corners of box2, and the other way round.
+        const Box& cornerBox = bestAxis < 3 ? box2 : box1;
+        const Vector3 m = (bestAxis < 3 || nd == 0.0f) ? n : -n;
+        Vector3 deepest = cornerBox.corner(0);
+        float deepestDot = m.dot(deepest);
+        for (int c = 1; c < 8; ++c) {
+            const Vector3 corner = cornerBox.corner(c);
+            const float d = m.dot(corner);
+            if (d < deepestDot) {
+                deepestDot = d;
+                deepest = corner;
+            }
+        }
+        contact = deepest + m * (0.5f * depth);
+    }
+    contactPoints.append(contact);
+    contactNormals.append(n);
+    return -best;
+}
+
+float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& sphere, const Box& box,
+                                                                 Array<Vector3>& contactPoints,
+                                                                 Array<Vector3>& contactNormals) {
+    contactPoints.fastClear();
+    contactNormals.fastClear();
+    CoordinateFrame frame;
+    box.getLocalFrame(frame);
+    const Vector3 h = box.extent() * 0.5f;
+    const Vector3 p = frame.pointToObjectSpace(sphere.center);
+    const float r = sphere.radius;
+
+    Vector3 region;
+    Vector3 constant;
+    Vector3 variable;
+    Vector3 dist;
+    int count = 0;
+    for (int k = 0; k < 3; ++k) {
+        const float low = -h[k] - p[k];
+        const float high = p[k] - h[k];
+        dist[k] = std::fabs(high) > std::fabs(low) ? low : high;
+        if (low < 0.0f && high < 0.0f) {
+            variable[k] = 1.0f;
+        } else if (low < 0.0f) {
+            region[k] = 1.0f;
+            constant[k] = h[k];
+            ++count;
+        } else if (high < 0.0f) {
+            region[k] = -1.0f;
+            constant[k] = -h[k];
+            ++count;
+        }
+    }
+    const float d2 = dist.max(Vector3::zero()).squaredLength();
+    if (!(d2 <= r * r)) {
+        return -1.0f;
+    }
+
+    Vector3 contact;
+    Vector3 normal;
+    float depth;
+    if (count == 0) {
+        // The centre is inside: the sphere leaves through the nearest face, and the depth is the
+        // whole way out (radius plus the centre's distance to that face), so that it grows on
+        // from the radius it has when the centre lies on the face.
+        int k = 2;
+        if (dist[0] > dist[1] && dist[0] > dist[2]) {
+            k = 0;
+        } else if (dist[0] <= dist[1] && dist[1] > dist[2]) {
+            k = 1;
+        }
+        Vector3 axis;
+        axis[k] = p[k] > 0.0f ? -1.0f : 1.0f;
+        normal = frame.normalToWorldSpace(axis);
+        contact = sphere.center;
+        depth = r - dist[k];
+    } else {
+        const float distance = std::sqrt(d2);
+        depth = r - distance;
+        if (count == 1 || d2 == 0.0f) {
+            // Beside a face, or exactly on an edge or corner, where the way out is the region's.
+            normal = frame.normalToWorldSpace(-region).direction();
+            contact = sphere.center + normal * distance;
+        } else {
+            const Vector3 q = count == 2 ? Line(constant, variable).closestPoint(p) : constant;
+            normal = frame.normalToWorldSpace(q - p).direction();
+            contact = frame.pointToWorldSpace(q);
+        }
+    }
+    contactPoints.append(contact);
+    contactNormals.append(normal);
+    return depth;
+}
+
+float CollisionDetection::penetrationDepthForFixedSphereFixedSphere(const Sphere& sphere1, const Sphere& sphere2,
+                                                                    Array<Vector3>& contactPoints,
+                                                                    Array<Vector3>& contactNormals) {
+    const Vector3 v = sphere2.center - sphere1.center;
+    const float s = v.length();
+    const float g = s - (sphere1.radius + sphere2.radius);
+    contactPoints.fastClear();
+    contactNormals.fastClear();
+    if (g <= 0.0f) {
+        const Vector3 n = v / s;
+        contactPoints.append(sphere1.center + n * (sphere1.radius + 0.5f * g));
+        contactNormals.append(n);
+    }
+    return -g;
+}
+
+float CollisionDetection::penetrationDepthForFixedSphereFixedPlane(const Sphere& sphere, const Plane& plane,
+                                                                   Array<Vector3>& contactPoints,
+                                                                   Array<Vector3>& contactNormals) {
+    Vector3 n;
+    float e;
+    plane.getEquation(n, e);
+    const float s = sphere.center.dot(n) + e;
+    const float depth = sphere.radius - s;
+    contactPoints.fastClear();
+    contactNormals.fastClear();
+    if (depth < 0.0f) {
+        return depth;
+    }
+    contactPoints.append(sphere.center - n * s);
+    contactNormals.append(n);
+    return depth;
+}
+
+float CollisionDetection::penetrationDepthForFixedBoxFixedPlane(const Box& box, const Plane& plane,
+                                                                Array<Vector3>& contactPoints,
+                                                                Array<Vector3>& contactNormals) {
+    Vector3 n;
+    float e;
+    plane.getEquation(n, e);
+    contactPoints.fastClear();
+    contactNormals.fastClear();
+    float lowest = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner = box.corner(i);
+        const float s = corner.dot(n) + e;
+        if (s <= 0.0f) {
+            contactPoints.append(corner);
+            contactNormals.append(-n);
+        }
+        lowest = std::fmin(lowest, s);
+    }
+    return -lowest;
+}
+
+void CollisionDetection::closestPointsBetweenLineAndLine(const Line& line1, const Line& line2, Vector3& closest1,
+                                                         Vector3& closest2) {
+    const Vector3 P1 = line1.point();
+    const Vector3 D1 = line1.direction();
+    const Vector3 P2 = line2.point();
+    const Vector3 D2 = line2.direction();
+    const Vector3 d = P1 - P2;
+    const double a = D1.dot(D2);
+    const double b = D1.dot(d);
+    const double c = D2.dot(d);
+    const double det = 1.0 - a * a;
+    double s1;
+    double s2;
+    if (det < 0.00001) {
+        s1 = 0.0;
+        s2 = a > 1.0 ? b / a : c;
+    } else {
+        s1 = (a * c - b) / det;
+        s2 = (c - a * b) / det;
+    }
+    closest1 = P1 + D1 * static_cast<float>(s1);
+    closest2 = P2 + D2 * static_cast<float>(s2);
+}
+
+bool CollisionDetection::fixedSolidSphereIntersectsFixedSolidSphere(const Sphere& sphere1, const Sphere& sphere2) {
+    const float r = sphere1.radius + sphere2.radius;
+    return r * r > (sphere1.center - sphere2.center).squaredLength();
+}
+
+bool CollisionDetection::fixedSolidSphereIntersectsFixedSolidBox(const Sphere& sphere, const Box& box) {
+    if (box.contains(sphere.center)) {
+        return true;
+    }
+    const float r2 = sphere.radius * sphere.radius;
+    for (int face = 0; face < 6; ++face) {
+        Vector3 v0, v1, v2, v3;
+        box.getFaceCorners(face, v0, v1, v2, v3);
+        const Vector3 q = closestPointToRectangle(v0, v1, v2, v3, sphere.center);
+        if ((q - sphere.center).squaredLength() <= r2) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CollisionDetection::fixedSolidSphereIntersectsFixedTriangle(const Sphere& sphere, const Triangle& triangle) {
+    const Vector3& n = triangle.normal();
+    const Vector3& c = sphere.center;
+    const float r2 = sphere.radius * sphere.radius;
+    const Vector3 P = c - n * (n.dot(c) - triangle.plane().distance());
+    float b[3];
+    if ((P - c).squaredLength() <= r2 &&
+        isPointInsideTriangle(triangle.vertex(0), triangle.vertex(1), triangle.vertex(2), n, P, b,
+                              triangle.primaryAxis())) {
+        return true;
+    }
+    int edge;
+    const Vector3 q = closestPointOnTrianglePerimeter(triangle.vertices(), triangle.edgeDirections(),
+                                                      triangle.edgeLengths(), c, edge);
+    return (q - c).squaredLength() <= r2;
+}
+
+bool CollisionDetection::fixedSolidBoxIntersectsFixedTriangle(const AABox& box, const Triangle& triangle) {
+    const Vector3 c = box.center();
+    const Vector3 h = box.extent() * 0.5f;
+    const Vector3 q0 = triangle.vertex(0) - c;
+    const Vector3 q1 = triangle.vertex(1) - c;
+    const Vector3 q2 = triangle.vertex(2) - c;
+    const Vector3 e[3] = {q1 - q0, q2 - q1, q0 - q2};
+    // The two vertices that project differently on each edge axis, per edge and box axis.
+    const Vector3* const pairs[3][3][2] = {
+        {{&q0, &q2}, {&q0, &q2}, {&q1, &q2}},
+        {{&q0, &q2}, {&q0, &q2}, {&q0, &q1}},
+        {{&q0, &q1}, {&q0, &q1}, {&q1, &q2}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Vector3& E = e[i];
+        const Vector3 F = abs(E);
+        const Vector3 axes[3] = {Vector3(0.0f, E.z, -E.y), Vector3(-E.z, 0.0f, E.x), Vector3(E.y, -E.x, 0.0f)};
+        const float radii[3] = {F.z * h.y + F.y * h.z, F.z * h.x + F.x * h.z, F.y * h.x + F.x * h.y};
+        for (int k = 0; k < 3; ++k) {
+            const float p0 = axes[k].dot(*pairs[i][k][0]);
+            const float p1 = axes[k].dot(*pairs[i][k][1]);
+            if (std::fmin(p0, p1) > radii[k] || std::fmax(p0, p1) < -radii[k]) {
+                return false;
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        const float lo = std::fmin(q0[k], std::fmin(q1[k], q2[k]));
+        const float hi = std::fmax(q0[k], std::fmax(q1[k], q2[k]));
+        if (lo > h[k] || hi < -h[k]) {
+            return false;
+        }
+    }
+    return planeBoxOverlap(triangle.normal(), q0, h);
+}
+
+Vector3 CollisionDetection::closestPointOnLineSegment(const Vector3& v0, const Vector3& v1, const Vector3& point) {
+    const Vector3 edge = v1 - v0;
+    const float length = edge.length();
+    if (length == 0.0f) {
+        return v0;
+    }
+    return closestPointOnLineSegment(v0, v1, edge / length, length, point);
+}
+
+Vector3 CollisionDetection::closestPointOnLineSegment(const Vector3& v0, const Vector3& v1,
+                                                      const Vector3& edgeDirection, float edgeLength,
+                                                      const Vector3& point) {
+    const float t = edgeDirection.dot(point - v0);
+    if (t <= 0.0f) {
+        return v0;
+    }
+    if (t >= edgeLength) {
+        return v1;
+    }
+    return v0 + edgeDirection * t;
+}
+
+Vector3 CollisionDetection::closestPointOnTrianglePerimeter(const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                                                            const Vector3& point) {
+    const Vector3 v[3] = {v0, v1, v2};
+    Vector3 direction[3];
+    float length[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 edge = v[(i + 1) % 3] - v[i];
+        length[i] = edge.length();
+        // A zero-length edge keeps a zero direction (as Triangle caches it), so that its closest
+        // point is its vertex instead of NaN.
+        direction[i] = length[i] == 0.0f ? Vector3::zero() : edge / length[i];
+    }
+    int edgeIndex;
+    return closestPointOnTrianglePerimeter(v, direction, length, point, edgeIndex);
+}
+
+Vector3 CollisionDetection::closestPointOnTrianglePerimeter(const Vector3 v[3], const Vector3 edgeDirection[3],
+                                                            const float edgeLength[3], const Vector3& point,
+                                                            int& edgeIndex) {
+    Vector3 r[3];
+    float d[3];
+    for (int i = 0; i < 3; ++i) {
+        r[i] = closestPointOnLineSegment(v[i], v[(i + 1) % 3], edgeDirection[i], edgeLength[i], point);
+        d[i] = (r[i] - point).squaredLength();
+    }
+    if (d[0] < d[1] && d[0] < d[2]) {
+        edgeIndex = 0;
+    } else if (d[0] >= d[1] && d[1] < d[2]) {
+        edgeIndex = 1;
+    } else {
+        edgeIndex = 2;
+    }
+    return r[edgeIndex];
+}
+
+Vector3 CollisionDetection::closestPointToRectanglePerimeter(const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                                                             const Vector3& v3, const Vector3& point) {
+    const Vector3* const corners[5] = {&v0, &v1, &v2, &v3, &v0};
+    Vector3 best = closestPointOnLineSegment(v0, v1, point);
+    float bestDistance = (best - point).squaredLength();
+    for (int i = 1; i < 4; ++i) {
+        const Vector3 r = closestPointOnLineSegment(*corners[i], *corners[i + 1], point);
+        const float d = (r - point).squaredLength();
+        if (d <= bestDistance) {
+            best = r;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+Vector3 CollisionDetection::closestPointToRectangle(const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                                                    const Vector3& v3, const Vector3& point) {
+    const Plane plane(v0, v1, v2);
+    double a, b, c, d;
+    plane.getEquation(a, b, c, d);
+    const Vector3 normal(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c));
+    if (!normal.isFinite()) {
+        // No area and so no plane: what is left of the rectangle is its perimeter.
+        return closestPointToRectanglePerimeter(v0, v1, v2, v3, point);
+    }
+    const float s = static_cast<float>(a * point.x + b * point.y + c * point.z + d);
+    const Vector3 P = point - normal * s;
+    if (isPointInsideRectangle(v0, v1, v2, v3, normal, P)) {
+        return P;
+    }
+    return closestPointToRectanglePerimeter(v0, v1, v2, v3, P);
+}
+
+bool CollisionDetection::isPointInsideTriangle(const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                                               const Vector3& normal, const Vector3& point, float b[3],
+                                               Vector3::Axis primaryAxis) {
+    // Any value that is not an axis means "derive it", so that u and w below stay indices.
+    int axis = primaryAxis;
+    if (axis < 0 || axis > 2) {
+        axis = normal.primaryAxis();
+    }
+    const int u = (axis + 1) % 3;
+    const int w = (axis + 2) % 3;
+    const float area = (v2[w] - v0[w]) * (v1[u] - v0[u]) - (v1[w] - v0[w]) * (v2[u] - v0[u]);
+    if (area == 0.0f) {
+        return point == v0;
+    }
+    const float inv = 1.0f / area;
+    b[0] = ((v2[w] - point[w]) * (v1[u] - point[u]) - (v1[w] - point[w]) * (v2[u] - point[u])) * inv;
+    if (!(b[0] >= 0.0f && b[0] <= 1.0f)) {
+        return false;
+    }
+    b[1] = ((v2[w] - v0[w]) * (point[u] - v0[u]) - (point[w] - v0[w]) * (v2[u] - v0[u])) * inv;
+    if (!(b[1] >= 0.0f && b[1] <= 1.0f)) {
+        return false;
+    }
+    b[2] = 1.0f - b[0] - b[1];
+    return b[2] >= 0.0f && b[2] <= 1.0f;
+}
+
+bool CollisionDetection::isPointInsideRectangle(const Vector3& v0, const Vector3& v1, const Vector3& v2,
+                                                const Vector3& v3, const Vector3& normal, const Vector3& point) {
+    const Vector3::Axis axis = normal.primaryAxis();
+    float b[3];
+    return isPointInsideTriangle(v0, v1, v2, normal, point, b, axis) ||
+           isPointInsideTriangle(v2, v3, v0, normal, point, b, axis);
+}
+
+bool planeBoxOverlap(const Vector3& normal, const Vector3& vert, const Vector3& maxbox) {
+    Vector3 vmin;
+    Vector3 vmax;
+    for (int q = 0; q < 3; ++q) {
+        if (normal[q] > 0.0f) {
+            vmin[q] = -maxbox[q] - vert[q];
+            vmax[q] = maxbox[q] - vert[q];
+        } else {
+            vmin[q] = maxbox[q] - vert[q];
+            vmax[q] = -maxbox[q] - vert[q];
+        }
+    }
+    if (normal.dot(vmin) > 0.0f) {
+        return false;
+    }
+    return normal.dot(vmax) >= 0.0f;
+}
 
 }  // namespace CVB
