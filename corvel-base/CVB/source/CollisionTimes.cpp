@@ -176,11 +176,11 @@ float pointCapsuleTime(const Vector3& point, const Vector3& velocity, const Vect
     float params[2];
     int count = 0;
     if (std::fabs(D.z) >= 0.999999f) {
+        // Along the axis: the side is never crossed, only the two caps.
         const float m = r2 - P.x * P.x - P.y * P.y;
-        const float along = d.dot(axisVector);
-        if (m >= 0.0f && along != 0.0f) {
+        if (m >= 0.0f) {
             const float g = std::sqrt(m);
-            if (along < 0.0f) {
+            if (D.z < 0.0f) {
                 params[0] = (P.z + g) * inv;
                 params[1] = (P.z - len - g) * inv;
             } else {
