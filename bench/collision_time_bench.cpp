@@ -1,6 +1,8 @@
 // Capsule-capsule contact and ray-triangle hits over a million random pairs each, against the
-// two physics libraries a game would otherwise link: FCL's collide on the same primitives, and
-// Bullet's convex pair detector and triangle ray callback. Same pairs, same process.
+// two physics libraries a game would otherwise link: FCL's collide on the same primitives (for a
+// triangle, the shape/triangle test its collide runs for every triangle of a mesh, since collide
+// itself takes triangles only inside meshes), and Bullet's convex pair detector and triangle ray
+// callback. Same pairs, same process.
 #include "CVB/Array.h"
 #include "CVB/Capsule.h"
 #include "CVB/CollisionDetection.h"
@@ -16,6 +18,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <fcl/narrowphase/collision.h>
+#include <fcl/narrowphase/detail/gjk_solver_libccd.h>
 
 #include <cmath>
 #include <random>
@@ -165,7 +168,7 @@ struct RayTriangles {
     std::vector<CVB::Triangle> triangles;
     std::vector<btVector3> bulletFrom, bulletTo;
     std::vector<btVector3> bulletCorners;  // three per triangle
-    std::vector<fcl::TriangleP<double>> fclTriangles;
+    std::vector<Eigen::Vector3d> fclCorners;  // three per triangle
     std::vector<fcl::Capsuled> fclSegments;  // a ray of finite length is a capsule of radius 0
     std::vector<Eigen::Isometry3d> fclSegmentFrames;
 
@@ -185,8 +188,9 @@ struct RayTriangles {
             for (const CVB::Vector3& q : {q0, q1, q2}) {
                 bulletCorners.emplace_back(q.x, q.y, q.z);
             }
-            fclTriangles.emplace_back(Eigen::Vector3d(q0.x, q0.y, q0.z), Eigen::Vector3d(q1.x, q1.y, q1.z),
-                                      Eigen::Vector3d(q2.x, q2.y, q2.z));
+            for (const CVB::Vector3& q : {q0, q1, q2}) {
+                fclCorners.emplace_back(q.x, q.y, q.z);
+            }
             const CVB::Capsule segment(origin, to, 0.0f);
             fclSegments.emplace_back(0.0, segment.height());
             fclSegmentFrames.push_back(fclFrame(segment));
@@ -248,14 +252,12 @@ void RayTriangleBullet(benchmark::State& state) {
 
 void RayTriangleFcl(benchmark::State& state) {
     const RayTriangles& d = rayTriangles();
-    const fcl::CollisionRequestd request;
-    const Eigen::Isometry3d identity = Eigen::Isometry3d::Identity();
+    const fcl::detail::GJKSolver_libccd<double> solver;
     for (auto _ : state) {
         int hits = 0;
         for (int i = 0; i < kPairs; ++i) {
-            fcl::CollisionResultd result;
-            fcl::collide(&d.fclSegments[i], d.fclSegmentFrames[i], &d.fclTriangles[i], identity, request, result);
-            hits += result.isCollision();
+            hits += solver.shapeTriangleIntersect(d.fclSegments[i], d.fclSegmentFrames[i], d.fclCorners[3 * i],
+                                                  d.fclCorners[3 * i + 1], d.fclCorners[3 * i + 2]);
         }
         benchmark::DoNotOptimize(hits);
         state.counters["hits"] = hits;
