@@ -5,6 +5,8 @@
 #include "CVB/Box.h"
 #include "CVB/Capsule.h"
 #include "CVB/CollisionDetection.h"
+#include "CVB/CoordinateFrame.h"
+#include "CVB/Matrix3.h"
 #include "CVB/Plane.h"
 #include "CVB/Ray.h"
 #include "CVB/Sphere.h"
@@ -621,9 +623,15 @@ TEST(CollisionTimesOracle, PointAgainstSphere) {
     EXPECT_GT(hits, kConfigurations / 10);
 }
 
+// Every other box is turned by a random rotation, so that the face planes are not axis-aligned.
 Box randomBox(Rng& rng) {
     const Vector3 lo = rng.point(2);
-    return Box(lo, lo + Vector3(rng.uniform(0.2f, 3), rng.uniform(0.2f, 3), rng.uniform(0.2f, 3)));
+    const Vector3 hi = lo + Vector3(rng.uniform(0.2f, 3), rng.uniform(0.2f, 3), rng.uniform(0.2f, 3));
+    if (rng.uniform(0, 1) < 0.5f) {
+        return Box(lo, hi);
+    }
+    const CVB::CoordinateFrame frame(CVB::Matrix3::fromAxisAngle(rng.unit(), rng.uniform(0, 3)), rng.point(1));
+    return Box(lo, hi, frame);
 }
 
 TEST(CollisionTimesOracle, PointAgainstBox) {
