@@ -4,11 +4,13 @@
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/Box.h"
+#include "CVB/Float4.h"
 #include "CVB/Plane.h"
 #include "CVB/Sphere.h"
 #include "ShapeSupport.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace CVB {
@@ -173,72 +175,119 @@ Vector3 AABox::randomSurfacePoint() const {
     return lo + Vector3(u * e.x, side * e.y, v * e.z);
 }
 
-// The corner of the box farthest along n (per axis the end the normal points to) is in
-// front of a plane exactly when some corner is, and the nearest corner exactly when all
-// are: the products of each axis are largest (smallest) term by term, and rounded float
-// sums keep that order. So two dot products per plane decide what testing the eight
-// corners would. Infinite ends are clamped to the finite range first, so that a zero normal
-// component does not meet an infinity.
+// The corner of the box farthest along n is in front of a plane exactly when some corner
+// is, and the nearest corner exactly when all are. Their dot products are sums of the larger
+// (smaller) of the two products per axis, added in the same order as any corner's, and
+// rounded float sums keep that order: two sums per plane decide what testing the eight
+// corners would. Four planes at a time go through the lanes, every plane is classified
+// without branching, and the masks are applied after: for a few planes that is cheaper than
+// the mispredicted exits of a plane-by-plane loop. Infinite ends are clamped to the finite
+// range first, so that a zero normal component does not meet an infinity.
 namespace {
 
-enum class Side { Behind, Straddles, InFront };
+Float4 splat(float v) {
+    return Float4{v, v, v, v};
+}
 
-Side classify(const Plane& plane, const Vector3& lo, const Vector3& hi) {
-    const Vector3& n = plane.normal;
-    const Vector3 farthest(n.x >= 0.0f ? hi.x : lo.x, n.y >= 0.0f ? hi.y : lo.y, n.z >= 0.0f ? hi.z : lo.z);
-    if (!plane.halfSpaceContains(farthest)) {
-        return Side::Behind;
+Float4 larger(Float4 a, Float4 b) {
+    return a > b ? a : b;
+}
+
+Float4 smaller(Float4 a, Float4 b) {
+    return a < b ? a : b;
+}
+
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+
+// (normal, distance) of plane i, or fill past the last plane.
+Float4 rowOf(const Plane* planes, int i, int count, Float4 fill) {
+    if (i >= count) {
+        return fill;
     }
-    const Vector3 nearest(n.x >= 0.0f ? lo.x : hi.x, n.y >= 0.0f ? lo.y : hi.y, n.z >= 0.0f ? lo.z : hi.z);
-    return plane.halfSpaceContains(nearest) ? Side::InFront : Side::Straddles;
+    const Plane& q = planes[i];
+    return Float4{q.normal.x, q.normal.y, q.normal.z, q.distance};
+}
+
+// Bit k set when lane k of a comparison result is true.
+std::uint32_t laneBits(Lanes m) {
+#if defined(__SSE__)
+    return static_cast<std::uint32_t>(__builtin_ia32_movmskps(reinterpret_cast<Float4>(m)));
+#else
+    return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
+#endif
+}
+
+void classifyPlanes(const Array<Plane>& planes, int count, Vector3 l, Vector3 h, std::uint32_t& behind,
+                    std::uint32_t& straddles) {
+    if (!(l.isFinite() && h.isFinite())) {
+        l = l.clamp(Vector3::minFinite(), Vector3::maxFinite());
+        h = h.clamp(Vector3::minFinite(), Vector3::maxFinite());
+    }
+    const Float4 lx = splat(l.x), ly = splat(l.y), lz = splat(l.z);
+    const Float4 hx = splat(h.x), hy = splat(h.y), hz = splat(h.z);
+    std::uint32_t b = 0;
+    std::uint32_t s = 0;
+    const Plane* plane = planes.begin();
+    for (int first = 0; first < count; first += 4) {
+        // One row per plane, then transposed to a lane per plane. Rows past the last plane
+        // hold one that everything is in front of.
+        const Float4 none = {0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity()};
+        const Float4 row[4] = {rowOf(plane, first, count, none), rowOf(plane, first + 1, count, none),
+                               rowOf(plane, first + 2, count, none), rowOf(plane, first + 3, count, none)};
+        const Float4 t0 = __builtin_shuffle(row[0], row[1], Lanes{0, 4, 1, 5});
+        const Float4 t1 = __builtin_shuffle(row[2], row[3], Lanes{0, 4, 1, 5});
+        const Float4 t2 = __builtin_shuffle(row[0], row[1], Lanes{2, 6, 3, 7});
+        const Float4 t3 = __builtin_shuffle(row[2], row[3], Lanes{2, 6, 3, 7});
+        const Float4 nx = __builtin_shuffle(t0, t1, Lanes{0, 1, 4, 5});
+        const Float4 ny = __builtin_shuffle(t0, t1, Lanes{2, 3, 6, 7});
+        const Float4 nz = __builtin_shuffle(t2, t3, Lanes{0, 1, 4, 5});
+        const Float4 d = __builtin_shuffle(t2, t3, Lanes{2, 3, 6, 7});
+        const Float4 x0 = nx * lx, x1 = nx * hx;
+        const Float4 y0 = ny * ly, y1 = ny * hy;
+        const Float4 z0 = nz * lz, z1 = nz * hz;
+        const Float4 farthest = larger(x0, x1) + larger(y0, y1) + larger(z0, z1);
+        const Float4 nearest = smaller(x0, x1) + smaller(y0, y1) + smaller(z0, z1);
+        // Negated comparisons, so that NaN counts as behind.
+        b |= laneBits(~(farthest >= d)) << first;
+        s |= laneBits(~(nearest >= d)) << first;
+    }
+    behind = b;
+    straddles = s;
+}
+
+int planeCount(const Array<Plane>& planes) {
+    const int count = static_cast<int>(std::min<std::uint64_t>(planes.size(), 1u << 30));
+    _internal::checkCullingPlaneCount(count, "plane.size() < 31", kSource, __LINE__);
+    return count;
 }
 
 }  // namespace
 
 bool AABox::culledBy(const Array<Plane>& planes, int& cullingPlaneIndex, std::uint32_t testMask,
                      std::uint32_t& childMask) const {
-    const int count = static_cast<int>(std::min<std::uint64_t>(planes.size(), 1u << 30));
-    _internal::checkCullingPlaneCount(count, "plane.size() < 31", kSource, __LINE__);
-    const Vector3 l = lo.clamp(Vector3::minFinite(), Vector3::maxFinite());
-    const Vector3 h = hi.clamp(Vector3::minFinite(), Vector3::maxFinite());
-    childMask = 0;
-    for (int p = 0; p < count && testMask != 0; ++p, testMask >>= 1) {
-        if ((testMask & 1u) == 0) {
-            continue;
-        }
-        const Side side = classify(planes[p], l, h);
-        if (side == Side::Behind) {
-            cullingPlaneIndex = p;
-            childMask = 1u << p;
-            return true;
-        }
-        if (side == Side::Straddles) {
-            childMask |= 1u << p;
-        }
+    const int count = planeCount(planes);
+    std::uint32_t behind;
+    std::uint32_t straddles;
+    classifyPlanes(planes, count, lo, hi, behind, straddles);
+    behind &= testMask;
+    if (behind != 0) {
+        cullingPlaneIndex = std::countr_zero(behind);
+        childMask = 1u << cullingPlaneIndex;
+        return true;
     }
     cullingPlaneIndex = -1;
+    childMask = straddles & testMask;
     return false;
 }
 
 bool AABox::culledBy(const Array<Plane>& planes, int& cullingPlaneIndex, std::uint32_t testMask) const {
-    const int count = static_cast<int>(std::min<std::uint64_t>(planes.size(), 1u << 30));
-    _internal::checkCullingPlaneCount(count, "plane.size() < 31", kSource, __LINE__);
-    const Vector3 l = lo.clamp(Vector3::minFinite(), Vector3::maxFinite());
-    const Vector3 h = hi.clamp(Vector3::minFinite(), Vector3::maxFinite());
-    for (int p = 0; p < count && testMask != 0; ++p, testMask >>= 1) {
-        if ((testMask & 1u) == 0) {
-            continue;
-        }
-        const Plane& plane = planes[p];
-        const Vector3& n = plane.normal;
-        const Vector3 farthest(n.x >= 0.0f ? h.x : l.x, n.y >= 0.0f ? h.y : l.y, n.z >= 0.0f ? h.z : l.z);
-        if (!plane.halfSpaceContains(farthest)) {
-            cullingPlaneIndex = p;
-            return true;
-        }
-    }
-    cullingPlaneIndex = -1;
-    return false;
+    const int count = planeCount(planes);
+    std::uint32_t behind;
+    std::uint32_t straddles;
+    classifyPlanes(planes, count, lo, hi, behind, straddles);
+    behind &= testMask;
+    cullingPlaneIndex = behind != 0 ? std::countr_zero(behind) : -1;
+    return behind != 0;
 }
 
 bool AABox::culledByFast(const Array<Plane>& planes) const {

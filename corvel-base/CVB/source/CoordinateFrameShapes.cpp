@@ -2,10 +2,14 @@
 // own arithmetic so that the frame does not depend on every shape.
 #include "CVB/AABox.h"
 #include "CVB/Box.h"
+#include "CVB/Capsule.h"
 #include "CVB/CoordinateFrame.h"
+#include "CVB/Cylinder.h"
 #include "CVB/Frustum.h"
 #include "CVB/Plane.h"
+#include "CVB/Ray.h"
 #include "CVB/Sphere.h"
+#include "CVB/Triangle.h"
 
 #include <cmath>
 
@@ -37,6 +41,35 @@ Sphere CoordinateFrame::toWorldSpace(const Sphere& s) const {
 
 Sphere CoordinateFrame::toObjectSpace(const Sphere& s) const {
     return Sphere(pointToObjectSpace(s.center), s.radius);
+}
+
+Ray CoordinateFrame::lookRay() const {
+    return Ray::fromOriginAndDirection(translation, lookVector());
+}
+
+Ray CoordinateFrame::toWorldSpace(const Ray& r) const {
+    return Ray::fromOriginAndDirection(pointToWorldSpace(r.origin()), rotation * r.direction());
+}
+
+Ray CoordinateFrame::toObjectSpace(const Ray& r) const {
+    return Ray::fromOriginAndDirection(pointToObjectSpace(r.origin()), vectorToObjectSpace(r.direction()));
+}
+
+Triangle CoordinateFrame::toWorldSpace(const Triangle& t) const {
+    return Triangle(pointToWorldSpace(t.vertex(0)), pointToWorldSpace(t.vertex(1)), pointToWorldSpace(t.vertex(2)));
+}
+
+Triangle CoordinateFrame::toObjectSpace(const Triangle& t) const {
+    return Triangle(pointToObjectSpace(t.vertex(0)), pointToObjectSpace(t.vertex(1)),
+                    pointToObjectSpace(t.vertex(2)));
+}
+
+Cylinder CoordinateFrame::toWorldSpace(const Cylinder& c) const {
+    return Cylinder(pointToWorldSpace(c.point(0)), pointToWorldSpace(c.point(1)), c.radius());
+}
+
+Capsule CoordinateFrame::toWorldSpace(const Capsule& c) const {
+    return Capsule(pointToWorldSpace(c.point(0)), pointToWorldSpace(c.point(1)), c.radius());
 }
 
 Box CoordinateFrame::toWorldSpace(const Box& b) const {

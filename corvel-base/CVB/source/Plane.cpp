@@ -6,7 +6,6 @@
 #include "CVB/format.h"
 
 #include <cmath>
-#include <utility>
 
 namespace CVB {
 
@@ -15,15 +14,15 @@ Plane::Plane(const Vector3& n, const Vector3& point) : normal(n.direction()), di
 Plane::Plane(const Vector3& a, const Vector3& b, const Vector3& c)
     : normal((b - a).cross(c - a).direction()), distance(normal.dot(a)) {}
 
+// Turned (keeping the cyclic order, and so the facing) until the first point is finite; the
+// others then give either a direction from it or a direction at infinity. At least one point
+// must be finite: three directions give a NaN plane.
 Plane::Plane(const Vector4& a0, const Vector4& b0, const Vector4& c0) {
     Vector4 a = a0;
     Vector4 b = b0;
     Vector4 c = c0;
-    // Bring a finite point to the front; with at least one finite point two turns suffice,
-    // and three directions would turn for ever.
-    int turns = 0;
-    while (a.w == 0.0f && (b.w == 0.0f || c.w != 0.0f)) {
-        if (++turns > 3) {
+    for (int turns = 0; a.w == 0.0f; ++turns) {
+        if (turns == 2) {
             normal = Vector3::nan();
             distance = std::nanf("");
             return;
@@ -33,18 +32,8 @@ Plane::Plane(const Vector4& a0, const Vector4& b0, const Vector4& c0) {
         b = c;
         c = first;
     }
-    Vector3 d1;
-    Vector3 d2;
-    if (b.w == 0.0f) {
-        d1 = b.xyz();
-        d2 = c.xyz();
-    } else if (c.w != 0.0f) {
-        d1 = b.xyz() - a.xyz();
-        d2 = c.xyz() - a.xyz();
-    } else {
-        d1 = b.xyz() - a.xyz();
-        d2 = c.xyz();
-    }
+    const Vector3 d1 = b.w == 0.0f ? b.xyz() : b.xyz() - a.xyz();
+    const Vector3 d2 = c.w == 0.0f ? c.xyz() : c.xyz() - a.xyz();
     normal = d1.cross(d2).direction();
     distance = normal.dot(a.xyz());
 }

@@ -4,8 +4,10 @@
 
 #include "CVB/Array.h"
 #include "CVB/MathForward.h"
+#include "CVB/Ray.h"
 #include "CVB/Vector3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -76,8 +78,21 @@ public:
         return b.lo.x >= lo.x && b.lo.y >= lo.y && b.lo.z >= lo.z && b.hi.x <= hi.x && b.hi.y <= hi.y &&
                b.hi.z <= hi.z;
     }
-    // True when the ray's half-line meets the box (slab test on the ray's reciprocal direction).
-    bool contains(const Ray& r) const;
+    // True when the ray's half-line meets the box: the slab test on the ray's reciprocal
+    // direction. Inline, as it runs once per box in ray casts.
+    bool contains(const Ray& r) const {
+        const Vector3& o = r.origin();
+        const Vector3& inv = r.invDirection();
+        const float x1 = (hi.x - o.x) * inv.x;
+        const float x2 = (lo.x - o.x) * inv.x;
+        const float y1 = (hi.y - o.y) * inv.y;
+        const float y2 = (lo.y - o.y) * inv.y;
+        const float z1 = (hi.z - o.z) * inv.z;
+        const float z2 = (lo.z - o.z) * inv.z;
+        const float tmax = std::min(std::min(std::max(x1, x2), std::max(y1, y2)), std::max(z1, z2));
+        const float tmin = std::max(std::max(std::min(x1, x2), std::min(y1, y2)), std::min(z1, z2));
+        return tmax >= 0.0f && tmin <= tmax;
+    }
     // Boxes that only touch intersect.
     bool intersects(const AABox& b) const;
     bool intersects(const Sphere& s) const;
