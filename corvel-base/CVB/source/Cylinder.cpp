@@ -1,18 +1,10 @@
 #include "CVB/Cylinder.h"
 
-#include "CVB/BinaryInput.h"
-#include "CVB/BinaryOutput.h"
-#include "CVB/CoordinateFrame.h"
 #include "ShapeSupport.h"
-#include "SweptSolid.h"
 
 #include <cmath>
 
 namespace CVB {
-
-Cylinder::Cylinder(BinaryInput& b) {
-    deserialize(b);
-}
 
 float Cylinder::volume() const {
     return kPiF * m_radius * m_radius * height();
@@ -20,18 +12,6 @@ float Cylinder::volume() const {
 
 float Cylinder::area() const {
     return height() * (kTwoPiF * m_radius) + kTwoPiF * m_radius * m_radius;
-}
-
-void Cylinder::getBounds(AABox& out) const {
-    _internal::sweptSolidBounds(m_p0, m_p1, m_radius, out);
-}
-
-bool Cylinder::contains(const Vector3& p) const {
-    return _internal::sweptSolidContains(m_p0, m_p1, m_radius, p);
-}
-
-void Cylinder::getReferenceFrame(CoordinateFrame& frame) const {
-    _internal::sweptSolidFrame(m_p0, m_p1, frame);
 }
 
 void Cylinder::getRandomSurfacePoint(Vector3& P, Vector3& N) const {
@@ -48,30 +28,13 @@ void Cylinder::getRandomSurfacePoint(Vector3& P, Vector3& N) const {
         localP = Vector3(std::cos(t) * rho, top ? h / 2.0f : -h / 2.0f, std::sin(t) * rho);
         localN = Vector3(0.0f, top ? 1.0f : -1.0f, 0.0f);
     } else {
-        _internal::cylinderSidePoint(h, r, t, localP, localN);
+        localSidePoint(t, localP, localN);
     }
-    CoordinateFrame frame;
-    getReferenceFrame(frame);
-    P = frame.pointToWorldSpace(localP);
-    N = frame.normalToWorldSpace(localN);
+    toWorldSpace(localP, localN, P, N);
 }
 
 Vector3 Cylinder::randomInteriorPoint() const {
-    CoordinateFrame frame;
-    getReferenceFrame(frame);
-    return frame.pointToWorldSpace(_internal::cylinderInteriorPoint(height(), m_radius));
-}
-
-void Cylinder::serialize(BinaryOutput& b) const {
-    m_p0.serialize(b);
-    m_p1.serialize(b);
-    b.writeFloat64(m_radius);
-}
-
-void Cylinder::deserialize(BinaryInput& b) {
-    m_p0.deserialize(b);
-    m_p1.deserialize(b);
-    m_radius = static_cast<float>(b.readFloat64());
+    return toWorldSpace(localCylinderPoint());
 }
 
 }  // namespace CVB

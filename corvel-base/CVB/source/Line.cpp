@@ -26,6 +26,10 @@ Vector3 Line::closestPoint(const Line& B, float& minDist) const {
     // parallel to float precision and the division would only amplify rounding.
     const float m = M.squaredLength();
     if (!(m > 1e-12f)) {
+        if (m_direction == Vector3::zero()) {
+            minDist = (B.closestPoint(m_point) - m_point).length();
+            return m_point;
+        }
         const Vector3 foot = closestPoint(B.m_point);
         minDist = (B.m_point - foot).length();
         return foot;

@@ -23,7 +23,8 @@ public:
     // The foot of the perpendicular from p.
     Vector3 closestPoint(const Vector3& p) const;
     // The point of this line nearest to B; minDist receives the distance between the lines.
-    // Parallel lines have no single nearest point: the foot of B's point is returned.
+    // Parallel lines have no single nearest point: the foot of B's point is returned (this
+    // line's point when it has degenerated to it).
     Vector3 closestPoint(const Line& B, float& minDist) const;
     // Where the line crosses the plane, or Vector3::inf() when it runs parallel to it.
     Vector3 intersection(const Plane& plane) const;
