@@ -4,6 +4,7 @@
 #include "CVB/Box.h"
 #include "CVB/CoordinateFrame.h"
 #include "CVB/Line.h"
+#include "CVB/Matrix3.h"
 #include "CVB/Plane.h"
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
@@ -37,11 +38,47 @@ struct BoxPair {
     bool parallel;
 };
 
-void fillBoxPair(const Box& box1, const Box& box2, BoxPair& p) {
+// The box's unit axes. An edge of length exactly 0 (a flat, line or point box) has no direction
+// of its own; it gets one perpendicular to the others, so that such a box still has three face
+// axes and its zero extent along one of them. NaN edges stay NaN.
+void boxAxes(const Box& box, Vector3 axis[3]) {
+    int missing = 0;
+    int present = -1;
     for (int i = 0; i < 3; ++i) {
-        p.axisA[i] = box1.axis(i);
-        p.axisB[i] = box2.axis(i);
+        if (box.extent(i) == 0.0f) {
+            ++missing;
+        } else {
+            axis[i] = box.axis(i);
+            present = i;
+        }
     }
+    if (missing == 0) {
+        return;
+    }
+    if (missing == 3) {
+        axis[0] = Vector3::unitX();
+        axis[1] = Vector3::unitY();
+        axis[2] = Vector3::unitZ();
+        return;
+    }
+    if (missing == 2) {
+        Vector3 t1;
+        Vector3 t2;
+        axis[present].getTangents(t1, t2);
+        axis[(present + 1) % 3] = t1;
+        axis[(present + 2) % 3] = t2;
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (box.extent(i) == 0.0f) {
+            axis[i] = axis[(i + 1) % 3].cross(axis[(i + 2) % 3]);
+        }
+    }
+}
+
+void fillBoxPair(const Box& box1, const Box& box2, BoxPair& p) {
+    boxAxes(box1, p.axisA);
+    boxAxes(box2, p.axisB);
     p.a = box1.extent() * 0.5f;
     p.b = box2.extent() * 0.5f;
     p.D = box2.center() - box1.center();
@@ -141,17 +178,14 @@ float CollisionDetection::projectedDistanceForSolidBoxSolidBox(int k, const Vect
 }
 
 Vector3 CollisionDetection::separatingAxisForSolidBoxSolidBox(int k, const Box& box1, const Box& box2) {
-    if (k >= 0 && k < 3) {
-        return box1.axis(k);
+    if (k < 0 || k >= 15) {
+        // Not an axis of the pair.
+        return Vector3::zero();
     }
-    if (k >= 3 && k < 6) {
-        return box2.axis(k - 3);
-    }
-    if (k >= 6 && k < 15) {
-        return box1.axis((k - 6) / 3).cross(box2.axis((k - 6) % 3));
-    }
-    // Not an axis of the pair.
-    return Vector3::zero();
+    BoxPair p;
+    boxAxes(box1, p.axisA);
+    boxAxes(box2, p.axisB);
+    return separatingAxis(k, p);
 }
 
 bool CollisionDetection::parallelAxisForSolidBoxSolidBox(const double* ca, double epsilon, int& axis1, int& axis2) {
@@ -294,8 +328,10 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
                                                                  Array<Vector3>& contactNormals) {
     contactPoints.fastClear();
     contactNormals.fastClear();
-    CoordinateFrame frame;
-    box.getLocalFrame(frame);
+    // The box's local frame, with an axis for each zero-length edge too.
+    Vector3 axis[3];
+    boxAxes(box, axis);
+    const CoordinateFrame frame(Matrix3::fromColumns(axis[0], axis[1], axis[2]), box.center());
     const Vector3 h = box.extent() * 0.5f;
     const Vector3 p = frame.pointToObjectSpace(sphere.center);
     const float r = sphere.radius;
@@ -466,7 +502,7 @@ bool CollisionDetection::fixedSolidSphereIntersectsFixedTriangle(const Sphere& s
     const Vector3& n = triangle.normal();
     const Vector3& c = sphere.center;
     const float r2 = sphere.radius * sphere.radius;
-    const Vector3 P = c - n * (n.dot(c) - triangle.plane().distance());
+    const Vector3 P = c - n * (n.dot(c) - triangle.plane().distance);
     float b[3];
     if ((P - c).squaredLength() <= r2 &&
         isPointInsideTriangle(triangle.vertex(0), triangle.vertex(1), triangle.vertex(2), n, P, b,
