@@ -11,6 +11,7 @@
 #include "CVB/Ray.h"
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
+#include "DoubleVector.h"
 #include "MathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,23 +35,10 @@ using CVB::Ray;
 using CVB::Sphere;
 using CVB::Triangle;
 using CVB::Vector3;
+using mathtest::D3;
 using mathtest::near;
 
 const float kInf = std::numeric_limits<float>::infinity();
-
-// Double-precision vectors for the oracle, so that it shares no arithmetic with the code under test.
-struct D3 {
-    double x = 0, y = 0, z = 0;
-    D3() = default;
-    D3(double x, double y, double z) : x(x), y(y), z(z) {}
-    explicit D3(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}
-    D3 operator+(const D3& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    D3 operator-(const D3& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    D3 operator*(double s) const { return {x * s, y * s, z * s}; }
-    double dot(const D3& o) const { return x * o.x + y * o.y + z * o.z; }
-    D3 cross(const D3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-    double length() const { return std::sqrt(dot(*this)); }
-};
 
 double clamp01(double t) {
     return std::min(1.0, std::max(0.0, t));
@@ -568,59 +557,65 @@ TEST(CollisionTimes, DegenerateInput) {
 // ---------------------------------------------------------------------------------------------
 // Random configurations against the oracle.
 
-TEST(CollisionTimesOracle, PointAgainstPlane) {
-    Rng rng(1);
+// One random configuration of a table: the mover, the obstacle's signed clearance (negative
+// inside; for the one-sided plane, negative behind it) and the query under test.
+struct Trial {
+    // Braced, so that the arguments draw from the generator in the order written.
+    Trial(std::function<double(const D3&)> c, const Vector3& s, const Vector3& v = Vector3(), float r = 0)
+        : clearance(std::move(c)), start(s), velocity(v), radius(r) {}
+    std::function<double(const D3&)> clearance;
+    Vector3 start, velocity;
+    float radius = 0;
+    std::function<float(Vector3& location, Vector3& normal)> run;
+    // A sphere's contact normal points at its centre; a point's only against its velocity.
+    bool normalFacesCentre = false;
+};
+
+// Runs kConfigurations trials against the oracle and checks that enough of them hit.
+void checkTable(const char* what, unsigned seed, const std::function<Trial(Rng&)>& make) {
+    Rng rng(seed);
     int hits = 0;
     for (int i = 0; i < kConfigurations; ++i) {
-        const Vector3 n = rng.unit();
-        const Plane plane(n, rng.point(2));
-        const D3 dn(plane.normal), onPlane = D3(plane.normal) * plane.distance;
-        const Vector3 start = rng.point(5);
-        const Vector3 velocity = rng.unit() * rng.uniform(0.5f, 2);
-        // One-sided: the signed distance is the oracle's clearance.
-        const std::function<double(const D3&)> signedDistance = [&](const D3& p) { return (p - onPlane).dot(dn); };
-        const Contact oracle = firstContact(signedDistance, D3(start), D3(velocity), 0, kHorizon);
+        const Trial trial = make(rng);
+        const Contact oracle = firstContact(trial.clearance, D3(trial.start), D3(trial.velocity), trial.radius, kHorizon);
         if (!oracle.decidable) {
             continue;
         }
+        SCOPED_TRACE(testing::Message() << what << " configuration " << i);
         Vector3 location, normal;
-        const float t = CollisionDetection::collisionTimeForMovingPointFixedPlane(start, velocity, plane, location,
-                                                                                  normal);
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(signedDistance(p)); };
-        if (std::isinf(oracle.time) && std::isfinite(t)) {
-            EXPECT_GT(t, kHorizon) << i;  // beyond the sampled span
-            continue;
+        const float t = trial.run(location, normal);
+        if (std::isinf(oracle.time) && t > kHorizon) {
+            continue;  // a hit beyond the sampled span
         }
-        expectAgreement({"point/plane", i, distance, D3(start), D3(velocity), 0}, oracle, t, location, &normal, false);
+        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(trial.clearance(p)); };
+        expectAgreement({what, i, distance, D3(trial.start), D3(trial.velocity), trial.radius}, oracle, t, location,
+                        &normal, trial.normalFacesCentre);
         hits += std::isfinite(oracle.time);
     }
     EXPECT_GT(hits, kConfigurations / 10);
 }
 
-TEST(CollisionTimesOracle, PointAgainstSphere) {
-    Rng rng(2);
-    int hits = 0;
-    for (int i = 0; i < kConfigurations; ++i) {
-        const Sphere sphere(rng.point(2), rng.uniform(0.3f, 2));
-        const Vector3 start = rng.point(6);
-        const Vector3 velocity = rng.velocityTowards(start, sphere.center, 3);
-        const std::function<double(const D3&)> distance = [&](const D3& p) {
-            return std::fabs((p - D3(sphere.center)).length() - sphere.radius);
-        };
-        const std::function<double(const D3&)> clearance = [&](const D3& p) {
-            return (p - D3(sphere.center)).length() - sphere.radius;
-        };
-        const Contact oracle = firstContact(clearance, D3(start), D3(velocity), 0, kHorizon);
-        if (!oracle.decidable) {
-            continue;
-        }
-        Vector3 location, normal;
-        const float t = CollisionDetection::collisionTimeForMovingPointFixedSphere(start, velocity, sphere, location,
-                                                                                   normal, false);
-        expectAgreement({"point/sphere", i, distance, D3(start), D3(velocity), 0}, oracle, t, location, &normal, false);
-        hits += std::isfinite(oracle.time);
-    }
-    EXPECT_GT(hits, kConfigurations / 10);
+std::function<double(const D3&)> planeClearance(const Plane& plane) {
+    const D3 n(plane.normal);
+    const double d = plane.distance;
+    return [n, d](const D3& p) { return p.dot(n) - d; };
+}
+
+std::function<double(const D3&)> sphereClearance(const Sphere& sphere) {
+    const D3 c(sphere.center);
+    const double r = sphere.radius;
+    return [c, r](const D3& p) { return (p - c).length() - r; };
+}
+
+std::function<double(const D3&)> capsuleClearance(const Capsule& capsule) {
+    const D3 a(capsule.point(0)), b(capsule.point(1));
+    const double r = capsule.radius();
+    return [a, b, r](const D3& p) { return segmentDistance(p, a, b) - r; };
+}
+
+std::function<double(const D3&)> boxClearance(const Box& box) {
+    const BoxShape shape(box);
+    return [shape](const D3& p) { return shape.signedDistance(p); };
 }
 
 // Every other box is turned by a random rotation, so that the face planes are not axis-aligned.
@@ -634,88 +629,112 @@ Box randomBox(Rng& rng) {
     return Box(lo, hi, frame);
 }
 
-TEST(CollisionTimesOracle, PointAgainstBox) {
-    Rng rng(3);
-    int hits = 0;
-    for (int i = 0; i < kConfigurations; ++i) {
-        const Box box = randomBox(rng);
-        const BoxShape shape(box);
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(shape.signedDistance(p)); };
-        const std::function<double(const D3&)> clearance = [&](const D3& p) { return shape.signedDistance(p); };
-        const Vector3 start = rng.point(6);
-        const Vector3 velocity = rng.velocityTowards(start, box.center(), 2);
-        const Contact oracle = firstContact(clearance, D3(start), D3(velocity), 0, kHorizon);
-        if (!oracle.decidable) {
-            continue;
-        }
-        Vector3 location, normal;
-        const float t = CollisionDetection::collisionTimeForMovingPointFixedBox(start, velocity, box, location, normal);
-        expectAgreement({"point/box", i, distance, D3(start), D3(velocity), 0}, oracle, t, location, &normal, false);
-        hits += std::isfinite(oracle.time);
-    }
-    EXPECT_GT(hits, kConfigurations / 10);
+TEST(CollisionTimesOracle, PointAgainstPlane) {
+    checkTable("point/plane", 1, [](Rng& rng) {
+        const Plane plane(rng.unit(), rng.point(2));
+        Trial trial{planeClearance(plane), rng.point(5), rng.unit() * rng.uniform(0.5f, 2)};
+        trial.run = [plane, trial](Vector3& location, Vector3& normal) {
+            return CollisionDetection::collisionTimeForMovingPointFixedPlane(trial.start, trial.velocity, plane,
+                                                                             location, normal);
+        };
+        return trial;
+    });
 }
 
+TEST(CollisionTimesOracle, PointAgainstSphere) {
+    checkTable("point/sphere", 2, [](Rng& rng) {
+        const Sphere sphere(rng.point(2), rng.uniform(0.3f, 2));
+        Trial trial{sphereClearance(sphere), rng.point(6)};
+        trial.velocity = rng.velocityTowards(trial.start, sphere.center, 3);
+        trial.run = [sphere, trial](Vector3& location, Vector3& normal) {
+            return CollisionDetection::collisionTimeForMovingPointFixedSphere(trial.start, trial.velocity, sphere,
+                                                                              location, normal, false);
+        };
+        return trial;
+    });
+}
+
+TEST(CollisionTimesOracle, PointAgainstBox) {
+    checkTable("point/box", 3, [](Rng& rng) {
+        const Box box = randomBox(rng);
+        Trial trial{boxClearance(box), rng.point(6)};
+        trial.velocity = rng.velocityTowards(trial.start, box.center(), 2);
+        trial.run = [box, trial](Vector3& location, Vector3& normal) {
+            return CollisionDetection::collisionTimeForMovingPointFixedBox(trial.start, trial.velocity, box, location,
+                                                                           normal);
+        };
+        return trial;
+    });
+}
+
+// The time query measures distance travelled, so the directions are unit vectors; the ray forms
+// must agree with it.
 TEST(CollisionTimesOracle, PointAgainstAxisAlignedBox) {
-    Rng rng(4);
-    int hits = 0;
-    for (int i = 0; i < kConfigurations; ++i) {
-        const Box shapeBox = randomBox(rng);
-        const AABox box(shapeBox.corner(0).min(shapeBox.corner(7)), shapeBox.corner(0).max(shapeBox.corner(7)));
-        const BoxShape shape{Box(box.low(), box.high())};
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(shape.signedDistance(p)); };
-        const std::function<double(const D3&)> clearance = [&](const D3& p) { return shape.signedDistance(p); };
-        const Vector3 start = rng.point(6);
-        // Unit directions: the query measures distance travelled.
-        const Vector3 direction = rng.velocityTowards(start, box.center(), 2).direction();
-        const Contact oracle = firstContact(clearance, D3(start), D3(direction), 0, kHorizon);
-        if (!oracle.decidable) {
-            continue;
-        }
-        Vector3 location, normal;
-        bool inside = true;
-        const float t = CollisionDetection::collisionTimeForMovingPointFixedAABox(start, direction, box, location,
-                                                                                  inside, normal);
-        EXPECT_FALSE(inside);
-        expectAgreement({"point/aabox", i, distance, D3(start), D3(direction), 0}, oracle, t, location, &normal, false);
-        if (std::isfinite(oracle.time)) {
-            ++hits;
-            const Ray ray = Ray::fromOriginAndDirection(start, direction);
+    checkTable("point/aabox", 4, [](Rng& rng) {
+        const Box turned = randomBox(rng);
+        const AABox box(turned.corner(0).min(turned.corner(7)), turned.corner(0).max(turned.corner(7)));
+        Trial trial{boxClearance(Box(box.low(), box.high())), rng.point(6)};
+        trial.velocity = rng.velocityTowards(trial.start, box.center(), 2).direction();
+        trial.run = [box, trial](Vector3& location, Vector3& normal) {
+            bool inside = true;
+            const float t = CollisionDetection::collisionTimeForMovingPointFixedAABox(trial.start, trial.velocity, box,
+                                                                                      location, inside, normal);
+            EXPECT_FALSE(inside);
+            const Ray ray = Ray::fromOriginAndDirection(trial.start, trial.velocity);
+            EXPECT_EQ(ray.intersectionTime(box), t);
             Vector3 rayLocation;
-            EXPECT_TRUE(CollisionDetection::rayAABox(ray, ray.invDirection(), box, box.center(),
-                                                     (box.extent() * 0.5f).squaredLength(), rayLocation, inside))
-                << i;
-            EXPECT_TRUE(near(rayLocation, location, 1e-4f)) << i;
-            EXPECT_NEAR(ray.intersectionTime(box), t, 1e-4f) << i;
-        }
-    }
-    EXPECT_GT(hits, kConfigurations / 10);
+            const bool rayHit = CollisionDetection::rayAABox(ray, ray.invDirection(), box, box.center(),
+                                                             (box.extent() * 0.5f).squaredLength(), rayLocation, inside);
+            EXPECT_EQ(rayHit, std::isfinite(t));
+            if (rayHit) {
+                EXPECT_TRUE(near(rayLocation, location, 1e-4f));
+            }
+            return t;
+        };
+        return trial;
+    });
 }
 
 TEST(CollisionTimesOracle, PointAgainstCapsule) {
-    Rng rng(5);
-    int hits = 0;
-    for (int i = 0; i < kConfigurations; ++i) {
+    checkTable("point/capsule", 5, [](Rng& rng) {
         const Capsule capsule(rng.point(2), rng.point(2), rng.uniform(0.2f, 1.5f));
-        const D3 a(capsule.point(0)), b(capsule.point(1));
-        const std::function<double(const D3&)> clearance = [&](const D3& p) {
-            return segmentDistance(p, a, b) - capsule.radius();
+        Trial trial{capsuleClearance(capsule), rng.point(6)};
+        trial.velocity = rng.velocityTowards(trial.start, capsule.center(), 2);
+        trial.run = [capsule, trial](Vector3& location, Vector3& normal) {
+            return CollisionDetection::collisionTimeForMovingPointFixedCapsule(trial.start, trial.velocity, capsule,
+                                                                               location, normal);
         };
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(clearance(p)); };
-        const Vector3 start = rng.point(6);
-        const Vector3 velocity = rng.velocityTowards(start, capsule.center(), 2);
-        const Contact oracle = firstContact(clearance, D3(start), D3(velocity), 0, kHorizon);
-        if (!oracle.decidable) {
-            continue;
-        }
-        Vector3 location, normal;
-        const float t = CollisionDetection::collisionTimeForMovingPointFixedCapsule(start, velocity, capsule, location,
-                                                                                    normal);
-        expectAgreement({"point/capsule", i, distance, D3(start), D3(velocity), 0}, oracle, t, location, &normal, false);
-        hits += std::isfinite(oracle.time);
-    }
-    EXPECT_GT(hits, kConfigurations / 10);
+        return trial;
+    });
 }
+
+// A random flat rectangle or triangle (corners in order) with its unit normal, and a start in front
+// of it: a start drawn behind the plane is mirrored to the front.
+struct Polygon {
+    std::vector<Vector3> corners;
+    std::vector<D3> exact;
+    D3 normal;
+    Vector3 aim;  // a point inside it
+
+    Polygon(Rng& rng, int cornerCount) {
+        const Vector3 origin = rng.point(2);
+        const Vector3 u = rng.unit() * rng.uniform(0.5f, 3);
+        const Vector3 w = u.cross(rng.unit()).direction() * rng.uniform(0.5f, 3);
+        corners = cornerCount == 3 ? std::vector<Vector3>{origin, origin + u, origin + w}
+                                   : std::vector<Vector3>{origin, origin + u, origin + u + w, origin + w};
+        for (const Vector3& c : corners) {
+            exact.emplace_back(c);
+        }
+        normal = (exact[1] - exact[0]).cross(exact[2] - exact[0]).unit();
+        aim = origin + (u + w) * 0.4f;
+    }
+    double height(const Vector3& p) const { return (D3(p) - exact[0]).dot(normal); }
+    Vector3 inFront(const Vector3& p) const {
+        const double h = height(p);
+        return h < 0 ? (D3(p) - normal * (2 * h)).f() : p;
+    }
+    double distance(const D3& p) const { return polygonDistance(p, exact); }
+};
 
 // A flat polygon (rectangle or triangle) hit by a point: the time the point crosses the plane
 // from the front, when the crossing lies inside the polygon.
@@ -724,46 +743,30 @@ void checkPointAgainstPolygon(unsigned seed, int cornerCount, const Query& query
     Rng rng(seed);
     int hits = 0;
     for (int i = 0; i < kConfigurations; ++i) {
-        const Vector3 origin = rng.point(2);
-        const Vector3 u = rng.unit() * rng.uniform(0.5f, 3);
-        const Vector3 w = u.cross(rng.unit()).direction() * rng.uniform(0.5f, 3);
-        std::vector<Vector3> corners = {origin, origin + u, origin + u + w, origin + w};
-        if (cornerCount == 3) {
-            corners = {origin, origin + u, origin + w};
-        }
-        std::vector<D3> dcorners;
-        for (const Vector3& c : corners) {
-            dcorners.emplace_back(c);
-        }
-        const D3 n = (dcorners[1] - dcorners[0]).cross(dcorners[2] - dcorners[0]);
-        const D3 unitN = n * (1.0 / n.length());
-        Vector3 start = rng.point(6);
-        const double side = (D3(start) - dcorners[0]).dot(unitN);
-        if (side < 0) {
-            start = start - Vector3(float(unitN.x), float(unitN.y), float(unitN.z)) * float(2 * side);
-        }
-        const Vector3 velocity = rng.velocityTowards(start, origin + (u + w) * 0.4f, 1);
-        const double h = (D3(start) - dcorners[0]).dot(unitN);
-        const double vn = D3(velocity).dot(unitN);
+        const Polygon polygon(rng, cornerCount);
+        const Vector3 start = polygon.inFront(rng.point(6));
+        const Vector3 velocity = rng.velocityTowards(start, polygon.aim, 1);
+        const double h = polygon.height(start);
+        const double vn = D3(velocity).dot(polygon.normal);
         if (h < 0.05 || vn > -0.05) {
-            continue;  // from behind or grazing the plane: not a configuration for the oracle
+            continue;  // on or grazing the plane: not a configuration for the oracle
         }
         const double crossing = -h / vn;
         const D3 where = D3(start) + D3(velocity) * crossing;
         // Crossings near the border are too close to call.
         double border = std::numeric_limits<double>::infinity();
         for (int k = 0; k < cornerCount; ++k) {
-            border = std::min(border, segmentDistance(where, dcorners[k], dcorners[(k + 1) % cornerCount]));
+            border = std::min(border, segmentDistance(where, polygon.exact[k], polygon.exact[(k + 1) % cornerCount]));
         }
         if (border < 0.01) {
             continue;
         }
-        const bool inside = polygonDistance(where, dcorners) < 1e-9;
+        const bool inside = polygon.distance(where) < 1e-9;
         Contact oracle;
         oracle.time = inside ? crossing : std::numeric_limits<double>::infinity();
         Vector3 location, normal;
-        const float t = query(start, velocity, corners, location, normal);
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return polygonDistance(p, dcorners); };
+        const float t = query(start, velocity, polygon.corners, location, normal);
+        const std::function<double(const D3&)> distance = [&](const D3& p) { return polygon.distance(p); };
         expectAgreement({"point/polygon", i, distance, D3(start), D3(velocity), 0}, oracle, t, location,
                         cornerCount == 4 ? &normal : nullptr, false);
         hits += inside;
@@ -800,79 +803,46 @@ TEST(CollisionTimesOracle, RayAgainstTriangle) {
 }
 
 TEST(CollisionTimesOracle, SphereAgainstPlane) {
-    Rng rng(8);
-    int hits = 0;
-    for (int i = 0; i < kConfigurations; ++i) {
+    checkTable("sphere/plane", 8, [](Rng& rng) {
         const Plane plane(rng.unit(), rng.point(2));
-        const D3 dn(plane.normal), onPlane = D3(plane.normal) * plane.distance;
         const Sphere sphere(rng.point(5), rng.uniform(0.1f, 1.5f));
-        const Vector3 velocity = rng.unit() * rng.uniform(0.5f, 2);
-        const std::function<double(const D3&)> signedDistance = [&](const D3& p) { return (p - onPlane).dot(dn); };
-        const Contact oracle = firstContact(signedDistance, D3(sphere.center), D3(velocity), sphere.radius, kHorizon);
-        if (!oracle.decidable) {
-            continue;
-        }
-        Vector3 location, normal;
-        const float t = CollisionDetection::collisionTimeForMovingSphereFixedPlane(sphere, velocity, plane, location,
-                                                                                   normal);
-        if (std::isinf(oracle.time) && std::isfinite(t)) {
-            EXPECT_GT(t, kHorizon) << i;
-            continue;
-        }
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(signedDistance(p)); };
-        expectAgreement({"sphere/plane", i, distance, D3(sphere.center), D3(velocity), sphere.radius}, oracle, t,
-                        location, &normal, true);
-        hits += std::isfinite(oracle.time);
-    }
-    EXPECT_GT(hits, kConfigurations / 10);
+        Trial trial{planeClearance(plane), sphere.center, rng.unit() * rng.uniform(0.5f, 2), sphere.radius};
+        trial.normalFacesCentre = true;
+        trial.run = [plane, sphere, trial](Vector3& location, Vector3& normal) {
+            return CollisionDetection::collisionTimeForMovingSphereFixedPlane(sphere, trial.velocity, plane, location,
+                                                                              normal);
+        };
+        return trial;
+    });
 }
 
 TEST(CollisionTimesOracle, SphereAgainstSphere) {
-    Rng rng(9);
-    int hits = 0;
-    for (int i = 0; i < kConfigurations; ++i) {
+    checkTable("sphere/sphere", 9, [](Rng& rng) {
         const Sphere fixed(rng.point(2), rng.uniform(0.2f, 2));
         const Sphere mover(rng.point(6), rng.uniform(0.1f, 1.5f));
-        const Vector3 velocity = rng.velocityTowards(mover.center, fixed.center, 3);
-        const std::function<double(const D3&)> clearance = [&](const D3& p) {
-            return (p - D3(fixed.center)).length() - fixed.radius;
+        Trial trial{sphereClearance(fixed), mover.center, rng.velocityTowards(mover.center, fixed.center, 3),
+                    mover.radius};
+        trial.normalFacesCentre = true;
+        trial.run = [fixed, mover, trial](Vector3& location, Vector3& normal) {
+            return CollisionDetection::collisionTimeForMovingSphereFixedSphere(mover, trial.velocity, fixed, location,
+                                                                               normal);
         };
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(clearance(p)); };
-        const Contact oracle = firstContact(clearance, D3(mover.center), D3(velocity), mover.radius, kHorizon);
-        if (!oracle.decidable) {
-            continue;
-        }
-        Vector3 location, normal;
-        const float t = CollisionDetection::collisionTimeForMovingSphereFixedSphere(mover, velocity, fixed, location,
-                                                                                    normal);
-        expectAgreement({"sphere/sphere", i, distance, D3(mover.center), D3(velocity), mover.radius}, oracle, t,
-                        location, &normal, true);
-        hits += std::isfinite(oracle.time);
-    }
-    EXPECT_GT(hits, kConfigurations / 10);
+        return trial;
+    });
 }
 
 TEST(CollisionTimesOracle, SphereAgainstBox) {
-    Rng rng(10);
-    int hits = 0;
-    for (int i = 0; i < kConfigurations; ++i) {
+    checkTable("sphere/box", 10, [](Rng& rng) {
         const Box box = randomBox(rng);
-        const BoxShape shape(box);
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(shape.signedDistance(p)); };
-        const std::function<double(const D3&)> clearance = [&](const D3& p) { return shape.signedDistance(p); };
         const Sphere mover(rng.point(6), rng.uniform(0.1f, 1.5f));
-        const Vector3 velocity = rng.velocityTowards(mover.center, box.center(), 3);
-        const Contact oracle = firstContact(clearance, D3(mover.center), D3(velocity), mover.radius, kHorizon);
-        if (!oracle.decidable) {
-            continue;
-        }
-        Vector3 location, normal;
-        const float t = CollisionDetection::collisionTimeForMovingSphereFixedBox(mover, velocity, box, location, normal);
-        expectAgreement({"sphere/box", i, distance, D3(mover.center), D3(velocity), mover.radius}, oracle, t, location,
-                        &normal, true);
-        hits += std::isfinite(oracle.time);
-    }
-    EXPECT_GT(hits, kConfigurations / 10);
+        Trial trial{boxClearance(box), mover.center, rng.velocityTowards(mover.center, box.center(), 3), mover.radius};
+        trial.normalFacesCentre = true;
+        trial.run = [box, mover, trial](Vector3& location, Vector3& normal) {
+            return CollisionDetection::collisionTimeForMovingSphereFixedBox(mover, trial.velocity, box, location,
+                                                                            normal);
+        };
+        return trial;
+    });
 }
 
 // A sphere against a flat polygon, approached from the front of its plane.
@@ -882,43 +852,25 @@ void checkSphereAgainstPolygon(unsigned seed, int cornerCount, const Query& quer
     int hits = 0;
     int edgeHits = 0;
     for (int i = 0; i < kConfigurations; ++i) {
-        const Vector3 origin = rng.point(2);
-        const Vector3 u = rng.unit() * rng.uniform(0.5f, 3);
-        const Vector3 w = u.cross(rng.unit()).direction() * rng.uniform(0.5f, 3);
-        std::vector<Vector3> corners = {origin, origin + u, origin + u + w, origin + w};
-        if (cornerCount == 3) {
-            corners = {origin, origin + u, origin + w};
-        }
-        std::vector<D3> dcorners;
-        for (const Vector3& c : corners) {
-            dcorners.emplace_back(c);
-        }
-        const D3 n = (dcorners[1] - dcorners[0]).cross(dcorners[2] - dcorners[0]);
-        const D3 unitN = n * (1.0 / n.length());
-        Vector3 start = rng.point(6);
-        const double side = (D3(start) - dcorners[0]).dot(unitN);
-        if (side < 0) {
-            start = start - Vector3(float(unitN.x), float(unitN.y), float(unitN.z)) * float(2 * side);
-        }
-        const Sphere mover(start, rng.uniform(0.1f, 1.5f));
-        const Vector3 velocity = rng.velocityTowards(mover.center, origin + (u + w) * 0.4f, 3);
-        const double h = (D3(mover.center) - dcorners[0]).dot(unitN);
-        if (h < mover.radius + 0.05) {
+        const Polygon polygon(rng, cornerCount);
+        const Sphere mover(polygon.inFront(rng.point(6)), rng.uniform(0.1f, 1.5f));
+        const Vector3 velocity = rng.velocityTowards(mover.center, polygon.aim, 3);
+        if (polygon.height(mover.center) < mover.radius + 0.05) {
             continue;  // the polygons are one-sided: the oracle only covers approaches from the front
         }
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return polygonDistance(p, dcorners); };
+        const std::function<double(const D3&)> distance = [&](const D3& p) { return polygon.distance(p); };
         const Contact oracle = firstContact(distance, D3(mover.center), D3(velocity), mover.radius, kHorizon);
         if (!oracle.decidable) {
             continue;
         }
         Vector3 location, normal;
-        const float t = query(mover, velocity, corners, location, normal);
+        const float t = query(mover, velocity, polygon.corners, location, normal);
         expectAgreement({"sphere/polygon", i, distance, D3(mover.center), D3(velocity), mover.radius}, oracle, t,
                         location, cornerCount == 4 ? &normal : nullptr, false);
         if (std::isfinite(oracle.time)) {
             ++hits;
             const D3 centre = D3(mover.center) + D3(velocity) * oracle.time;
-            edgeHits += (centre - D3(location)).dot(unitN) < mover.radius * 0.99;
+            edgeHits += (centre - D3(location)).dot(polygon.normal) < mover.radius * 0.99;
         }
     }
     EXPECT_GT(hits, kConfigurations / 10);
@@ -948,37 +900,38 @@ TEST(CollisionTimesOracle, SphereAgainstTriangle) {
 }
 
 TEST(CollisionTimesOracle, SphereAgainstCapsule) {
-    Rng rng(13);
-    int hits = 0;
-    for (int i = 0; i < kConfigurations; ++i) {
+    checkTable("sphere/capsule", 13, [](Rng& rng) {
         const Capsule capsule(rng.point(2), rng.point(2), rng.uniform(0.2f, 1.5f));
-        const D3 a(capsule.point(0)), b(capsule.point(1));
-        const std::function<double(const D3&)> clearance = [&](const D3& p) {
-            return segmentDistance(p, a, b) - capsule.radius();
-        };
-        const std::function<double(const D3&)> distance = [&](const D3& p) { return std::fabs(clearance(p)); };
         const Sphere mover(rng.point(6), rng.uniform(0.1f, 1.5f));
-        const Vector3 velocity = rng.velocityTowards(mover.center, capsule.center(), 3);
-        const Contact oracle = firstContact(clearance, D3(mover.center), D3(velocity), mover.radius, kHorizon);
-        if (!oracle.decidable) {
-            // A sphere that starts overlapping the capsule is touching it at time 0.
-            if (clearance(D3(mover.center)) < mover.radius - 0.01) {
-                Vector3 location, normal;
-                EXPECT_EQ(CollisionDetection::collisionTimeForMovingSphereFixedCapsule(mover, velocity, capsule,
-                                                                                       location, normal),
-                          0.0f);
-                EXPECT_NEAR(distance(D3(location)), 0.0, 1e-4);
-            }
-            continue;
-        }
+        Trial trial{capsuleClearance(capsule), mover.center, rng.velocityTowards(mover.center, capsule.center(), 3),
+                    mover.radius};
+        trial.normalFacesCentre = true;
+        trial.run = [capsule, mover, trial](Vector3& location, Vector3& normal) {
+            return CollisionDetection::collisionTimeForMovingSphereFixedCapsule(mover, trial.velocity, capsule,
+                                                                                location, normal);
+        };
+        return trial;
+    });
+}
+
+// A sphere that already overlaps the capsule touches it now: time 0 at the capsule's surface point
+// nearest the centre, whichever way it moves.
+TEST(CollisionTimes, SphereStartingInsideCapsule) {
+    const Capsule capsule(Vector3(0, 0, 0), Vector3(0, 0, 2), 1);
+    struct Case {
+        Vector3 centre, velocity, location, normal;
+    };
+    for (const Case& c : {Case{Vector3(1.2f, 0, 1), Vector3(1, 0, 0), Vector3(1, 0, 0 + 1), Vector3(1, 0, 0)},
+                          Case{Vector3(0, 0.5f, 1), Vector3(0, -1, 0), Vector3(0, 1, 1), Vector3(0, 1, 0)},
+                          Case{Vector3(0, 0, 2.6f), Vector3(0, 0, -1), Vector3(0, 0, 3), Vector3(0, 0, 1)}}) {
         Vector3 location, normal;
-        const float t = CollisionDetection::collisionTimeForMovingSphereFixedCapsule(mover, velocity, capsule, location,
-                                                                                     normal);
-        expectAgreement({"sphere/capsule", i, distance, D3(mover.center), D3(velocity), mover.radius}, oracle, t,
-                        location, &normal, true);
-        hits += std::isfinite(oracle.time);
+        EXPECT_EQ(CollisionDetection::collisionTimeForMovingSphereFixedCapsule(Sphere(c.centre, 0.5f), c.velocity,
+                                                                               capsule, location, normal),
+                  0.0f)
+            << c.centre.toString();
+        EXPECT_TRUE(near(location, c.location, 1e-6f)) << c.centre.toString();
+        EXPECT_TRUE(near(normal, c.normal, 1e-6f)) << c.centre.toString();
     }
-    EXPECT_GT(hits, kConfigurations / 10);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -282,6 +282,60 @@ float spherePlaneTime(const Sphere& sphere, const Vector3& velocity, const Plane
 }
 
 
+// Woo's candidate planes: on each axis where origin lies outside [lo, hi], the nearer face's
+// coordinate goes into location and, for a non-zero direction component (of either sign), the
+// parameter at which the line reaches it into maxT (reach computes it); other axes keep -1.
+// Returns false when origin lies inside the box on every axis.
+template <class Reach>
+bool candidatePlanes(const Vector3& origin, const Vector3& direction, const Vector3& lo, const Vector3& hi,
+                     Vector3& location, Vector3& maxT, const Reach& reach) {
+    bool outside = false;
+    maxT = Vector3(-1.0f, -1.0f, -1.0f);
+    for (int i = 0; i < 3; ++i) {
+        float candidate;
+        if (origin[i] < lo[i]) {
+            candidate = lo[i];
+        } else if (origin[i] > hi[i]) {
+            candidate = hi[i];
+        } else {
+            continue;
+        }
+        location[i] = candidate;
+        outside = true;
+        if (direction[i] != 0.0f) {
+            maxT[i] = reach(candidate, i);
+        }
+    }
+    return outside;
+}
+
+// The axis of the largest parameter (the lower axis on ties): the face the line enters through.
+int entryAxis(const Vector3& maxT) {
+    int axis = 0;
+    if (maxT[1] > maxT[axis]) {
+        axis = 1;
+    }
+    if (maxT[2] > maxT[axis]) {
+        axis = 2;
+    }
+    return axis;
+}
+
+// Completes location at parameter t on the entry face; false when it falls outside that face.
+bool entryWithinFace(const Vector3& origin, const Vector3& direction, const Vector3& lo, const Vector3& hi, int axis,
+                     float t, Vector3& location) {
+    for (int i = 0; i < 3; ++i) {
+        if (i == axis) {
+            continue;
+        }
+        location[i] = origin[i] + t * direction[i];
+        if (!(location[i] >= lo[i] && location[i] <= hi[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The closest points c1 on segment p1-q1 and c2 on segment p2-q2; either segment may be a point.
 void closestPointsOnSegments(const Vector3& p1, const Vector3& q1, const Vector3& p2, const Vector3& q2, Vector3& c1,
                              Vector3& c2) {
@@ -368,50 +422,21 @@ bool CollisionDetection::collisionLocationForMovingPointFixedAABox(const Vector3
                                                                    Vector3& outNormal) {
     const Vector3& lo = box.low();
     const Vector3& hi = box.high();
-    inside = true;
-    Vector3 maxT(-1.0f, -1.0f, -1.0f);
-    for (int i = 0; i < 3; ++i) {
-        float candidate;
-        if (origin[i] < lo[i]) {
-            candidate = lo[i];
-        } else if (origin[i] > hi[i]) {
-            candidate = hi[i];
-        } else {
-            continue;
-        }
-        location[i] = candidate;
-        inside = false;
-        // A zero component, of either sign, never reaches the candidate plane.
-        if (direction[i] != 0.0f) {
-            maxT[i] = (candidate - origin[i]) / direction[i];
-        }
-    }
+    Vector3 maxT;
+    inside = !candidatePlanes(origin, direction, lo, hi, location, maxT, [&](float candidate, int i) {
+        return (candidate - origin[i]) / direction[i];
+    });
     if (inside) {
         location = origin;
         return false;
     }
-    int whichPlane = 0;
-    if (maxT[1] > maxT[whichPlane]) {
-        whichPlane = 1;
-    }
-    if (maxT[2] > maxT[whichPlane]) {
-        whichPlane = 2;
-    }
-    const float t = maxT[whichPlane];
-    if (std::signbit(t) || std::isnan(t)) {
+    const int axis = entryAxis(maxT);
+    const float t = maxT[axis];
+    if (std::signbit(t) || std::isnan(t) || !entryWithinFace(origin, direction, lo, hi, axis, t, location)) {
         return false;
     }
-    for (int i = 0; i < 3; ++i) {
-        if (i == whichPlane) {
-            continue;
-        }
-        location[i] = origin[i] + t * direction[i];
-        if (!(location[i] >= lo[i] && location[i] <= hi[i])) {
-            return false;
-        }
-    }
     outNormal = Vector3::zero();
-    outNormal[whichPlane] = direction[whichPlane] > 0.0f ? -1.0f : 1.0f;
+    outNormal[axis] = direction[axis] > 0.0f ? -1.0f : 1.0f;
     return true;
 }
 
@@ -438,48 +463,17 @@ bool CollisionDetection::rayAABox(const Ray& ray, const Vector3& invDir, const A
 
     const Vector3& lo = box.low();
     const Vector3& hi = box.high();
-    inside = true;
-    Vector3 maxT(-1.0f, -1.0f, -1.0f);
-    for (int i = 0; i < 3; ++i) {
-        float candidate;
-        if (origin[i] < lo[i]) {
-            candidate = lo[i];
-        } else if (origin[i] > hi[i]) {
-            candidate = hi[i];
-        } else {
-            continue;
-        }
-        location[i] = candidate;
-        inside = false;
-        if (direction[i] != 0.0f) {
-            maxT[i] = (candidate - origin[i]) * invDir[i];
-        }
-    }
+    Vector3 maxT;
+    inside = !candidatePlanes(origin, direction, lo, hi, location, maxT, [&](float candidate, int i) {
+        return (candidate - origin[i]) * invDir[i];
+    });
     if (inside) {
         location = origin;
         return true;
     }
-    int whichPlane = 0;
-    if (maxT[1] > maxT[whichPlane]) {
-        whichPlane = 1;
-    }
-    if (maxT[2] > maxT[whichPlane]) {
-        whichPlane = 2;
-    }
-    const float t = maxT[whichPlane];
-    if (!(t >= 0.0f)) {
-        return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (i == whichPlane) {
-            continue;
-        }
-        location[i] = origin[i] + t * direction[i];
-        if (!(location[i] >= lo[i] && location[i] <= hi[i])) {
-            return false;
-        }
-    }
-    return true;
+    const int axis = entryAxis(maxT);
+    const float t = maxT[axis];
+    return t >= 0.0f && entryWithinFace(origin, direction, lo, hi, axis, t, location);
 }
 
 float CollisionDetection::collisionTimeForMovingPointFixedCapsule(const Vector3& point, const Vector3& velocity,
