@@ -336,6 +336,26 @@ bool entryWithinFace(const Vector3& origin, const Vector3& direction, const Vect
     return true;
 }
 
+// The earliest of a rectangle query over the box's six faces. Face 0 writes the outputs directly;
+// a later face replaces them only with a strictly smaller time.
+template <class FaceQuery>
+float nearestFace(const Box& box, const FaceQuery& query, Vector3& location, Vector3& outNormal) {
+    Vector3 v0, v1, v2, v3;
+    box.getFaceCorners(0, v0, v1, v2, v3);
+    float best = query(v0, v1, v2, v3, location, outNormal);
+    for (int face = 1; face < 6; ++face) {
+        box.getFaceCorners(face, v0, v1, v2, v3);
+        Vector3 faceLocation, faceNormal;
+        const float t = query(v0, v1, v2, v3, faceLocation, faceNormal);
+        if (t < best) {
+            best = t;
+            location = faceLocation;
+            outNormal = faceNormal;
+        }
+    }
+    return best;
+}
+
 // The closest points c1 on segment p1-q1 and c2 on segment p2-q2; either segment may be a point.
 void closestPointsOnSegments(const Vector3& p1, const Vector3& q1, const Vector3& p2, const Vector3& q2, Vector3& c1,
                              Vector3& c2) {
@@ -401,20 +421,13 @@ float CollisionDetection::collisionTimeForMovingPointFixedRectangle(const Vector
 
 float CollisionDetection::collisionTimeForMovingPointFixedBox(const Vector3& point, const Vector3& velocity,
                                                               const Box& box, Vector3& location, Vector3& outNormal) {
-    Vector3 v0, v1, v2, v3;
-    box.getFaceCorners(0, v0, v1, v2, v3);
-    float best = pointRectangleTime(point, velocity, v0, v1, v2, v3, location, outNormal);
-    for (int face = 1; face < 6; ++face) {
-        box.getFaceCorners(face, v0, v1, v2, v3);
-        Vector3 faceLocation, faceNormal;
-        const float t = pointRectangleTime(point, velocity, v0, v1, v2, v3, faceLocation, faceNormal);
-        if (t < best) {
-            best = t;
-            location = faceLocation;
-            outNormal = faceNormal;
-        }
-    }
-    return best;
+    return nearestFace(
+        box,
+        [&](const Vector3& v0, const Vector3& v1, const Vector3& v2, const Vector3& v3, Vector3& faceLocation,
+            Vector3& faceNormal) {
+            return pointRectangleTime(point, velocity, v0, v1, v2, v3, faceLocation, faceNormal);
+        },
+        location, outNormal);
 }
 
 bool CollisionDetection::collisionLocationForMovingPointFixedAABox(const Vector3& origin, const Vector3& direction,
@@ -542,21 +555,14 @@ float CollisionDetection::collisionTimeForMovingSphereFixedBox(const Sphere& sph
         outNormal = Vector3::zero();
         return 0.0f;
     }
-    Vector3 v0, v1, v2, v3;
-    box.getFaceCorners(0, v0, v1, v2, v3);
-    float best = collisionTimeForMovingSphereFixedRectangle(sphere, velocity, v0, v1, v2, v3, location, outNormal);
-    for (int face = 1; face < 6; ++face) {
-        box.getFaceCorners(face, v0, v1, v2, v3);
-        Vector3 faceLocation, faceNormal;
-        const float t =
-            collisionTimeForMovingSphereFixedRectangle(sphere, velocity, v0, v1, v2, v3, faceLocation, faceNormal);
-        if (t < best) {
-            best = t;
-            location = faceLocation;
-            outNormal = faceNormal;
-        }
-    }
-    return best;
+    return nearestFace(
+        box,
+        [&](const Vector3& v0, const Vector3& v1, const Vector3& v2, const Vector3& v3, Vector3& faceLocation,
+            Vector3& faceNormal) {
+            return collisionTimeForMovingSphereFixedRectangle(sphere, velocity, v0, v1, v2, v3, faceLocation,
+                                                              faceNormal);
+        },
+        location, outNormal);
 }
 
 float CollisionDetection::collisionTimeForMovingSphereFixedTriangle(const Sphere& sphere, const Vector3& velocity,
