@@ -1,8 +1,9 @@
 // Capsule-capsule contact and ray-triangle hits over a million random pairs each, against the
 // two physics libraries a game would otherwise link: FCL's collide on the same primitives (for a
 // triangle, the shape/triangle test its collide runs for every triangle of a mesh, since collide
-// itself takes triangles only inside meshes), and Bullet's convex pair detector and triangle ray
-// callback. Same pairs, same process.
+// itself takes triangles only inside meshes), and Bullet's capsule pair algorithm (found once
+// through its dispatcher, as a world keeps it for a persistent pair) and triangle ray callback.
+// Same pairs, same process.
 #include "CVB/Array.h"
 #include "CVB/Capsule.h"
 #include "CVB/CollisionDetection.h"
@@ -11,12 +12,13 @@
 #include "CVB/Vector3.h"
 #include "ratio.h"
 
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btDefaultCollisionConfiguration.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
-#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <fcl/narrowphase/collision.h>
 #include <fcl/narrowphase/detail/gjk_solver_libccd.h>
 
@@ -140,26 +142,37 @@ void CapsuleCapsuleFcl(benchmark::State& state) {
 
 void CapsuleCapsuleBullet(benchmark::State& state) {
     const CapsulePairs& d = capsulePairs();
-    btVoronoiSimplexSolver simplex;
-    btGjkEpaPenetrationDepthSolver penetration;
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    // Two stand-in bodies; each pair's shapes and frames reach the algorithm through the wrappers.
+    btCollisionObject bodyA, bodyB;
+    bodyA.setCollisionShape(const_cast<btCapsuleShapeZ*>(&d.bulletA[0]));
+    bodyB.setCollisionShape(const_cast<btCapsuleShapeZ*>(&d.bulletB[0]));
+    const btCollisionObjectWrapper firstA(nullptr, &d.bulletA[0], &bodyA, d.bulletFrameA[0], -1, -1);
+    const btCollisionObjectWrapper firstB(nullptr, &d.bulletB[0], &bodyB, d.bulletFrameB[0], -1, -1);
+    btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&firstA, &firstB, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    const btDispatcherInfo info;
     for (auto _ : state) {
         float sum = 0.0f;
         int contacts = 0;
         for (int i = 0; i < kPairs; ++i) {
-            btGjkPairDetector detector(&d.bulletA[i], &d.bulletB[i], &simplex, &penetration);
-            btDiscreteCollisionDetectorInterface::ClosestPointInput input;
-            input.m_transformA = d.bulletFrameA[i];
-            input.m_transformB = d.bulletFrameB[i];
-            btPointCollector result;
-            detector.getClosestPoints(input, result, nullptr);
-            if (result.m_hasResult && result.m_distance < 0) {
-                sum += -result.m_distance + result.m_normalOnBInWorld.x() + result.m_pointInWorld.x();
+            const btCollisionObjectWrapper wrapA(nullptr, &d.bulletA[i], &bodyA, d.bulletFrameA[i], -1, -1);
+            const btCollisionObjectWrapper wrapB(nullptr, &d.bulletB[i], &bodyB, d.bulletFrameB[i], -1, -1);
+            btManifoldResult result(&wrapA, &wrapB);
+            algorithm->processCollision(&wrapA, &wrapB, info, &result);
+            btPersistentManifold* manifold = result.getPersistentManifold();
+            if (manifold->getNumContacts() > 0 && manifold->getContactPoint(0).getDistance() < 0) {
+                const btManifoldPoint& c = manifold->getContactPoint(0);
+                sum += -c.getDistance() + c.m_normalWorldOnB.x() + c.getPositionWorldOnA().x();
                 ++contacts;
             }
+            manifold->clearManifold();
         }
         benchmark::DoNotOptimize(sum);
         state.counters["contacts"] = contacts;
     }
+    algorithm->~btCollisionAlgorithm();
+    dispatcher.freeCollisionAlgorithm(algorithm);
     state.SetItemsProcessed(state.iterations() * kPairs);
 }
 
