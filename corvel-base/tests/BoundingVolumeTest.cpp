@@ -11,6 +11,7 @@
 #include "CVB/Sphere.h"
 #include "CVB/Vector4.h"
 #include "MathTestSupport.h"
+#include "TestSupport/ChildProcess.h"
 #include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>
@@ -555,6 +556,41 @@ TEST(Culling, MatchesTheCornerOracleOverRandomBoxesAndFrusta) {
     EXPECT_GT(straddling, 1000);
 }
 
+// Boxes no constructor tidies up: corners passed the wrong way round, and a NaN on one side
+// (such a corner is in front of nothing). The corner oracle decides them too.
+TEST(Culling, UntidyBoxesMatchTheCornerOracle) {
+    std::mt19937 rng(77);
+    const float nan = std::nanf("");
+    int checked = 0;
+    for (int f = 0; f < 30; ++f) {
+        const Array<Plane> planes = randomFrustum(rng);
+        for (int i = 0; i < 100; ++i) {
+            const AABox tidy = randomBox(rng);
+            AABox untidy[4] = {AABox(Vector3(tidy.hi.x, tidy.lo.y, tidy.hi.z), Vector3(tidy.lo.x, tidy.hi.y, tidy.lo.z)),
+                               AABox(tidy.hi, tidy.lo), tidy, tidy};
+            untidy[2].hi.y = nan;
+            untidy[3].lo.z = nan;
+            for (const AABox& box : untidy) {
+                const std::vector<D3> corners = cornersOf(box);
+                const CullExpectation e =
+                    expectedCull(planes, 0xFFFFFFFFu, [&](const Plane& p) { return sideOf(p, corners, 1e-4); });
+                if (!e.decidable) {
+                    continue;
+                }
+                ++checked;
+                int index = 0;
+                std::uint32_t childMask = 0;
+                ASSERT_EQ(box.culledBy(planes, index, 0xFFFFFFFFu, childMask), e.culled) << f << " " << i;
+                EXPECT_EQ(index, e.index);
+                EXPECT_EQ(childMask, e.childMask);
+                EXPECT_EQ(box.culledBy(planes, index), e.culled);
+                EXPECT_EQ(box.culledByFast(planes), e.culled);
+            }
+        }
+    }
+    EXPECT_GT(checked, 9000);
+}
+
 // A child inside its parent, tested only against the planes the parent straddles, gets the
 // same verdict as when tested against them all: that is what the child mask is for.
 TEST(Culling, ChildMaskIsEnoughForChildren) {
@@ -714,6 +750,35 @@ TEST(Box, SmallBoxDoesNotContainFarPoints) {
     EXPECT_FALSE(tiny.contains(Vector3(0.25f, 0.25f, 0.25f)));
 }
 
+TEST(Box, FlatBoxesContainOnlyTheirOwnPoints) {
+    struct Case {
+        Box box;
+        Vector3 point;
+        bool inside;
+    };
+    const CoordinateFrame turned(Matrix3::fromAxisAngle(Vector3(1, 2, 3), 0.8f), Vector3(1, 1, 1));
+    const Box square(Vector3(0, 0, 0), Vector3(1, 1, 0));
+    const Box tiltedSquare(Vector3(0, 0, 0), Vector3(2, 1, 0), turned);
+    const Box segment(Vector3(0, 0, 0), Vector3(0, 3, 0));
+    const Case cases[] = {
+        {square, Vector3(0.5f, 0.5f, 0), true},
+        {square, Vector3(1, 1, 0), true},
+        {square, Vector3(0.5f, 0.5f, -0.5f), false},
+        {square, Vector3(100, 100, -0.5f), false},
+        {square, Vector3(1.5f, 0.5f, 0), false},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(1.5f, 0.25f, 0)), true},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(1.5f, 0.25f, 0.01f)), false},
+        {tiltedSquare, turned.pointToWorldSpace(Vector3(2.5f, 0.25f, 0)), false},
+        {segment, Vector3(0, 2, 0), true},
+        {segment, Vector3(0.1f, 2, 0), false},
+        {Box(Vector3(1, 2, 3)), Vector3(1, 2, 3), true},
+        {Box(Vector3(1, 2, 3)), Vector3(1, 2, 3.1f), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.box.contains(c.point), c.inside) << c.point.toString();
+    }
+}
+
 TEST(Box, RandomPointsStayInsideAndOnTheSurface) {
     std::srand(11);
     const CoordinateFrame frame(Matrix3::fromAxisAngle(Vector3(1, 1, 0), 0.7f), Vector3(1, -2, 3));
@@ -781,8 +846,18 @@ TEST(Sphere, RandomPointsInsideAndOnTheSurface) {
     const Sphere s(Vector3(1, 2, 3), 2);
     for (int i = 0; i < 1000; ++i) {
         EXPECT_LT((s.randomInteriorPoint() - s.center).length(), 2.0f);
-        EXPECT_NEAR((s.randomSurfacePoint() - s.center).length(), 2.0f, 1e-5f);
     }
+    // Surface points come from the shared generator: drawn in a child, so that tests of that
+    // generator's fixed start still see it untouched.
+    const testsupport::ChildResult child = testsupport::runInChild("", [&s] {
+        for (int i = 0; i < 1000; ++i) {
+            if (!(std::fabs((s.randomSurfacePoint() - s.center).length() - 2.0f) <= 1e-5f)) {
+                return 1;
+            }
+        }
+        return 0;
+    });
+    EXPECT_TRUE(child.exitedWith(0)) << child.err;
 }
 
 namespace {

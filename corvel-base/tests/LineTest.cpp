@@ -155,6 +155,7 @@ TEST(LineSegment, ClosestPointsAlongAndBeyondTheEnds) {
         EXPECT_TRUE(near(s.closestPoint(c.p), c.expected, 1e-6f)) << c.p.toString();
         EXPECT_FLOAT_EQ(s.distanceSquared(c.p), (c.p - c.expected).squaredLength());
     }
+    EXPECT_TRUE(s.closestPoint(Vector3(kNaN, 0, 0)).isNaN());
     EXPECT_EQ(s.point(0), Vector3(0, 0, 0));
     EXPECT_EQ(s.point(1), Vector3(2, 0, 0));
     EXPECT_EQ(s.point(7), Vector3(0, 0, 0));

@@ -6,6 +6,7 @@
 #include "CVB/CoordinateFrame.h"
 #include "CVB/Cylinder.h"
 #include "MathTestSupport.h"
+#include "TestSupport/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,18 @@ double segmentDistance(const Vector3& a, const Vector3& b, const Vector3& p) {
     const Vector3& end = q.along < 0 ? a : b;
     const double dx = p.x - end.x, dy = p.y - end.y, dz = p.z - end.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Runs checks that draw capsule surface points in a child: those draw from the shared
+// generator, whose fixed start other tests look at. The child's failures come back in its
+// output.
+template <class Checks>
+void inChild(Checks checks) {
+    const testsupport::ChildResult child = testsupport::runInChild("", [&checks] {
+        checks();
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_TRUE(child.exitedWith(0)) << child.out << child.err;
 }
 
 // A tilted solid off the origin, so that the reference frame really moves the points.
@@ -157,47 +170,51 @@ TEST(Cylinder, RandomPointsLieOnAndInTheSolid) {
 }
 
 TEST(Capsule, RandomPointsLieOnAndInTheSolidUniformly) {
-    std::srand(9);
-    const Capsule c(kP0, kP1, kRadius);
-    const double h = c.height();
-    int caps = 0;
-    double radialSum = 0;
-    const int n = 4000;
-    for (int i = 0; i < n; ++i) {
-        Vector3 P, N;
-        c.getRandomSurfacePoint(P, N);
-        EXPECT_NEAR(segmentDistance(kP0, kP1, P), kRadius, 1e-4) << P.toString();
-        EXPECT_NEAR(N.length(), 1, 1e-5);
-        // The normal points away from the nearest axis point.
-        EXPECT_NEAR(segmentDistance(kP0, kP1, P + N * 0.25f), kRadius + 0.25, 1e-4);
-        const double along = axisPosition(kP0, kP1, P).along;
-        caps += along < 0 || along > 1;
-        const Vector3 inside = c.randomInteriorPoint();
-        const double d = segmentDistance(kP0, kP1, inside);
-        EXPECT_LE(d, kRadius + 1e-4);
-        radialSum += d;
-    }
-    // The caps form a whole sphere: 4 pi r^2 of the area 4 pi r^2 + 2 pi r h.
-    EXPECT_NEAR(caps / double(n), 2 * kRadius / (2 * kRadius + h), 0.02);
-    // Uniform in volume: a typical interior point lies well away from the axis (the mean
-    // distance is about 0.68 r for these proportions), not bunched at its middle.
-    EXPECT_NEAR(radialSum / n / kRadius, 0.68, 0.05);
+    inChild([] {
+        std::srand(9);
+        const Capsule c(kP0, kP1, kRadius);
+        const double h = c.height();
+        int caps = 0;
+        double radialSum = 0;
+        const int n = 4000;
+        for (int i = 0; i < n; ++i) {
+            Vector3 P, N;
+            c.getRandomSurfacePoint(P, N);
+            EXPECT_NEAR(segmentDistance(kP0, kP1, P), kRadius, 1e-4) << P.toString();
+            EXPECT_NEAR(N.length(), 1, 1e-5);
+            // The normal points away from the nearest axis point.
+            EXPECT_NEAR(segmentDistance(kP0, kP1, P + N * 0.25f), kRadius + 0.25, 1e-4);
+            const double along = axisPosition(kP0, kP1, P).along;
+            caps += along < 0 || along > 1;
+            const Vector3 inside = c.randomInteriorPoint();
+            const double d = segmentDistance(kP0, kP1, inside);
+            EXPECT_LE(d, kRadius + 1e-4);
+            radialSum += d;
+        }
+        // The caps form a whole sphere: 4 pi r^2 of the area 4 pi r^2 + 2 pi r h.
+        EXPECT_NEAR(caps / double(n), 2 * kRadius / (2 * kRadius + h), 0.02);
+        // Uniform in volume: a typical interior point lies well away from the axis (the mean
+        // distance is about 0.68 r for these proportions), not bunched at its middle.
+        EXPECT_NEAR(radialSum / n / kRadius, 0.68, 0.05);
+    });
 }
 
 TEST(SweptSolids, CoincidentEndPointsStillGiveFinitePoints) {
-    std::srand(1);
-    const Capsule ball(Vector3(1, 1, 1), Vector3(1, 1, 1), 2);
-    const Cylinder disc(Vector3(1, 1, 1), Vector3(1, 1, 1), 2);
-    for (int i = 0; i < 100; ++i) {
-        Vector3 P, N;
-        ball.getRandomSurfacePoint(P, N);
-        EXPECT_NEAR((P - Vector3(1, 1, 1)).length(), 2, 1e-5);
-        EXPECT_LE((ball.randomInteriorPoint() - Vector3(1, 1, 1)).length(), 2 + 1e-5);
-        disc.getRandomSurfacePoint(P, N);
-        EXPECT_TRUE(P.isFinite() && N.isFinite());
-        EXPECT_LE((P - Vector3(1, 1, 1)).length(), 2 + 1e-5);
-        EXPECT_LE((disc.randomInteriorPoint() - Vector3(1, 1, 1)).length(), 2 + 1e-5);
-    }
+    inChild([] {
+        std::srand(1);
+        const Capsule ball(Vector3(1, 1, 1), Vector3(1, 1, 1), 2);
+        const Cylinder disc(Vector3(1, 1, 1), Vector3(1, 1, 1), 2);
+        for (int i = 0; i < 100; ++i) {
+            Vector3 P, N;
+            ball.getRandomSurfacePoint(P, N);
+            EXPECT_NEAR((P - Vector3(1, 1, 1)).length(), 2, 1e-5);
+            EXPECT_LE((ball.randomInteriorPoint() - Vector3(1, 1, 1)).length(), 2 + 1e-5);
+            disc.getRandomSurfacePoint(P, N);
+            EXPECT_TRUE(P.isFinite() && N.isFinite());
+            EXPECT_LE((P - Vector3(1, 1, 1)).length(), 2 + 1e-5);
+            EXPECT_LE((disc.randomInteriorPoint() - Vector3(1, 1, 1)).length(), 2 + 1e-5);
+        }
+    });
 }
 
 TEST(SweptSolids, BinaryFormStoresTheRadiusAsADouble) {

@@ -179,21 +179,33 @@ Vector3 AABox::randomSurfacePoint() const {
 // is, and the nearest corner exactly when all are. Their dot products are sums of the larger
 // (smaller) of the two products per axis, added in the same order as any corner's, and
 // rounded float sums keep that order: two sums per plane decide what testing the eight
-// corners would. Four planes at a time go through the lanes, every plane is classified
-// without branching, and the masks are applied after: for a few planes that is cheaper than
-// the mispredicted exits of a plane-by-plane loop. Infinite ends are clamped to the finite
-// range first, so that a zero normal component does not meet an infinity.
+// corners would, also for boxes whose corners were passed the wrong way round. Four planes
+// at a time go through the lanes, every plane is classified without branching, and the
+// masks are applied after: for a few planes that is cheaper than the mispredicted exits of
+// a plane-by-plane loop. Infinite ends are clamped to the finite range first, so that a zero
+// normal component does not meet an infinity.
 namespace {
 
 Float4 splat(float v) {
     return Float4{v, v, v, v};
 }
 
+// With kNaN, a NaN product belongs to a corner that is in front of nothing: the farthest
+// corner skips it, and the nearest corner takes it on, so that such a box is never wholly in
+// front. Finite boxes take the plain forms.
+template <bool kNaN>
 Float4 larger(Float4 a, Float4 b) {
+    if constexpr (kNaN) {
+        return (a > b || b != b) ? a : b;
+    }
     return a > b ? a : b;
 }
 
+template <bool kNaN>
 Float4 smaller(Float4 a, Float4 b) {
+    if constexpr (kNaN) {
+        return (a < b || a != a) ? a : b;
+    }
     return a < b ? a : b;
 }
 
@@ -205,6 +217,11 @@ Float4 rowOf(const Plane* planes, int i, int count, Float4 fill) {
         return fill;
     }
     const Plane& q = planes[i];
+    // The distance follows the normal directly in every layout we build for; one load then
+    // takes the row instead of four scalar moves through the stack.
+    if (reinterpret_cast<const char*>(&q.distance) == reinterpret_cast<const char*>(&q.normal) + 3 * sizeof(float)) {
+        return loadFloat4(&q.normal.x);
+    }
     return Float4{q.normal.x, q.normal.y, q.normal.z, q.distance};
 }
 
@@ -217,12 +234,9 @@ std::uint32_t laneBits(Lanes m) {
 #endif
 }
 
-void classifyPlanes(const Array<Plane>& planes, int count, Vector3 l, Vector3 h, std::uint32_t& behind,
-                    std::uint32_t& straddles) {
-    if (!(l.isFinite() && h.isFinite())) {
-        l = l.clamp(Vector3::minFinite(), Vector3::maxFinite());
-        h = h.clamp(Vector3::minFinite(), Vector3::maxFinite());
-    }
+template <bool kNaN>
+[[gnu::always_inline]] inline void classifyFinite(const Array<Plane>& planes, int count, const Vector3& l,
+                                                  const Vector3& h, std::uint32_t& behind, std::uint32_t& straddles) {
     const Float4 lx = splat(l.x), ly = splat(l.y), lz = splat(l.z);
     const Float4 hx = splat(h.x), hy = splat(h.y), hz = splat(h.z);
     std::uint32_t b = 0;
@@ -245,14 +259,27 @@ void classifyPlanes(const Array<Plane>& planes, int count, Vector3 l, Vector3 h,
         const Float4 x0 = nx * lx, x1 = nx * hx;
         const Float4 y0 = ny * ly, y1 = ny * hy;
         const Float4 z0 = nz * lz, z1 = nz * hz;
-        const Float4 farthest = larger(x0, x1) + larger(y0, y1) + larger(z0, z1);
-        const Float4 nearest = smaller(x0, x1) + smaller(y0, y1) + smaller(z0, z1);
+        const Float4 farthest = larger<kNaN>(x0, x1) + larger<kNaN>(y0, y1) + larger<kNaN>(z0, z1);
+        const Float4 nearest = smaller<kNaN>(x0, x1) + smaller<kNaN>(y0, y1) + smaller<kNaN>(z0, z1);
         // Negated comparisons, so that NaN counts as behind.
         b |= laneBits(~(farthest >= d)) << first;
         s |= laneBits(~(nearest >= d)) << first;
     }
-    behind = b;
-    straddles = s;
+    // The fill lanes say nothing, even for a box with a NaN (0 * NaN).
+    const std::uint32_t real = (1u << count) - 1u;
+    behind = b & real;
+    straddles = s & real;
+}
+
+// Inlined into both culling calls: the call would cost as much as a group of planes.
+[[gnu::always_inline]] inline void classifyPlanes(const Array<Plane>& planes, int count, const Vector3& l,
+                                                  const Vector3& h, std::uint32_t& behind, std::uint32_t& straddles) {
+    if (l.isFinite() && h.isFinite()) {
+        classifyFinite<false>(planes, count, l, h, behind, straddles);
+    } else {
+        classifyFinite<true>(planes, count, l.clamp(Vector3::minFinite(), Vector3::maxFinite()),
+                             h.clamp(Vector3::minFinite(), Vector3::maxFinite()), behind, straddles);
+    }
 }
 
 int planeCount(const Array<Plane>& planes) {

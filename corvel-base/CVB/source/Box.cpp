@@ -109,12 +109,30 @@ CoordinateFrame Box::localFrame() const {
 
 // The coordinates of p in the edge basis from corner 0. The inverse divides by the
 // determinant whenever it is non-zero: a fixed tolerance would leave small boxes with an
-// unscaled adjugate and accept points far outside them.
+// unscaled adjugate and accept points far outside them. A flat box (a zero edge) has no
+// inverse, and its adjugate would accept points anywhere along a whole line: the edges being
+// perpendicular, each coordinate is then the projection on its edge, and the point must also
+// lie in the box's plane, line or point, up to rounding.
 bool Box::contains(const Vector3& p) const {
+    const Vector3 v = p - corner(0);
     const Matrix3 M = Matrix3::fromColumns(m_edge[2], m_edge[1], m_edge[0]);
     Matrix3 inverse;
-    M.inverse(inverse, 0.0f);
-    const Vector3 c = inverse * (p - corner(0));
+    Vector3 c;
+    if (M.inverse(inverse, 0.0f)) {
+        c = inverse * v;
+    } else {
+        Vector3 rest = v;
+        float size = v.length();
+        for (int k = 0; k < 3; ++k) {
+            const float e2 = m_edge[k].squaredLength();
+            c[2 - k] = e2 > 0.0f ? v.dot(m_edge[k]) / e2 : 0.0f;
+            rest -= m_edge[k] * c[2 - k];
+            size += std::sqrt(e2);
+        }
+        if (!(rest.length() <= 1e-6f * size)) {
+            return false;
+        }
+    }
     return c.x >= 0.0f && c.x <= 1.0f && c.y >= 0.0f && c.y <= 1.0f && c.z >= 0.0f && c.z <= 1.0f;
 }
 

@@ -18,10 +18,11 @@ Vector3 LineSegment::closestPoint(const Vector3& p) const {
     if (lengthSquared == 0.0f) {
         return m_point;
     }
-    if (t >= 0.0f && t <= lengthSquared) {
-        return m_point + m_direction * t / lengthSquared;
+    if (t < 0.0f || t > lengthSquared) {
+        return (v - m_direction).squaredLength() > v.squaredLength() ? m_point : m_point + m_direction;
     }
-    return (v - m_direction).squaredLength() > v.squaredLength() ? m_point : m_point + m_direction;
+    // Also reached by a NaN t, which the result then carries instead of naming an end point.
+    return m_point + m_direction * t / lengthSquared;
 }
 
 bool LineSegment::intersectsSolidSphere(const Sphere& s) const {

@@ -32,6 +32,8 @@ public:
     // From the -infinity vector to the +infinity vector.
     static const Box& inf();
 
+    // Edge i as stored: its full length along axis(i).
+    const Vector3& edge(int i) const { return m_edge[i]; }
     // Edge i as a unit vector.
     Vector3 axis(int i) const { return m_edge[i].direction(); }
     // Length of edge i.

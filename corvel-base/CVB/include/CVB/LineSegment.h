@@ -28,7 +28,8 @@ public:
     const Vector3& direction() const { return m_direction; }
     float length() const { return m_direction.length(); }
 
-    // The point of the segment nearest to p; the start for a zero-length segment.
+    // The point of the segment nearest to p; the start for a zero-length segment, NaN for a
+    // NaN p.
     Vector3 closestPoint(const Vector3& p) const;
     float distanceSquared(const Vector3& p) const { return (closestPoint(p) - p).squaredLength(); }
     float distance(const Vector3& p) const { return (closestPoint(p) - p).length(); }
