@@ -12,6 +12,7 @@
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
 #include "CVB/Vector3.h"
+#include "DoubleVector.h"
 #include "MathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,28 +37,12 @@ using CVB::Plane;
 using CVB::Sphere;
 using CVB::Triangle;
 using CVB::Vector3;
+using mathtest::D3;
 using mathtest::near;
 
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// Double-precision vectors for the oracles.
-struct D3 {
-    double x = 0, y = 0, z = 0;
-    D3() = default;
-    D3(double x, double y, double z) : x(x), y(y), z(z) {}
-    explicit D3(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}
-    D3 operator+(const D3& o) const { return {x + o.x, y + o.y, z + o.z}; }
-    D3 operator-(const D3& o) const { return {x - o.x, y - o.y, z - o.z}; }
-    D3 operator*(double s) const { return {x * s, y * s, z * s}; }
-    double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
-    double dot(const D3& o) const { return x * o.x + y * o.y + z * o.z; }
-    D3 cross(const D3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
-    double length() const { return std::sqrt(dot(*this)); }
-    D3 unit() const { return *this * (1.0 / length()); }
-    Vector3 f() const { return Vector3(float(x), float(y), float(z)); }
-};
 
 // An oriented box as the oracle sees it (unit axes and half extents in double) and as the
 // library builds it.
@@ -115,7 +100,9 @@ class Rng {
 public:
     explicit Rng(unsigned seed) : engine(seed) {}
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(engine); }
-    Vector3 point(float range) { return Vector3(uniform(-range, range), uniform(-range, range), uniform(-range, range)); }
+    Vector3 point(float range) {
+        return Vector3(uniform(-range, range), uniform(-range, range), uniform(-range, range));
+    }
     Vector3 unit() {
         for (;;) {
             const Vector3 v = point(1.0f);
@@ -569,7 +556,8 @@ TEST(CollisionOracle, SphereSphereAndPlanes) {
             continue;
         }
         EXPECT_EQ(CollisionDetection::fixedSolidSphereIntersectsFixedSolidSphere(A, B), gap < 0);
-        const float depth = CollisionDetection::penetrationDepthForFixedSphereFixedSphere(A, B, out.points, out.normals);
+        const float depth =
+            CollisionDetection::penetrationDepthForFixedSphereFixedSphere(A, B, out.points, out.normals);
         EXPECT_NEAR(depth, -gap, 1e-5);
         ASSERT_EQ(out.points.size(), gap <= 0 ? 1u : 0u);
         if (gap <= 0) {
@@ -753,6 +741,21 @@ TEST(CollisionDegenerate, NaNAndZeroSizedShapes) {
                     0.5f);
     EXPECT_TRUE(near(out.normals[0], Vector3(-1, -1, -1).direction(), 1e-6f));
     EXPECT_EQ(out.points[0], Vector3(1, 1, 1));
+
+    // Boxes without thickness (or without any extent) still have three face axes.
+    const Box flat(Vector3(-1, -1, 0), Vector3(1, 1, 0));
+    const Box dot(Vector3(0.2f, 0.2f, 0.2f));
+    EXPECT_TRUE(CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(unit, flat));
+    EXPECT_TRUE(CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(unit, dot));
+    EXPECT_FALSE(CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(flat, dot));
+    EXPECT_FALSE(CollisionDetection::fixedSolidBoxIntersectsFixedSolidBox(
+        flat, Box(Vector3(-0.5f, -0.5f, 0.1f), Vector3(0.5f, 0.5f, 0.3f))));
+    EXPECT_FLOAT_EQ(CollisionDetection::penetrationDepthForFixedBoxFixedBox(unit, flat, out.points, out.normals), 0.5f);
+    EXPECT_FLOAT_EQ(CollisionDetection::penetrationDepthForFixedSphereFixedBox(Sphere(Vector3(0, 0, 0.25f), 0.5f), flat,
+                                                                               out.points, out.normals),
+                    0.25f);
+    EXPECT_TRUE(near(out.normals[0], Vector3(0, 0, -1), 1e-6f));
+    EXPECT_TRUE(near(out.points[0], Vector3(0, 0, 0), 1e-6f));
 
     // A triangle with a zero-length edge: the edge's closest point is its vertex, not NaN.
     const Vector3 a(0, 0, 0), b(1, 0, 0);

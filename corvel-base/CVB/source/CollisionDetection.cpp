@@ -2,9 +2,7 @@
 
 #include "CVB/AABox.h"
 #include "CVB/Box.h"
-#include "CVB/CoordinateFrame.h"
 #include "CVB/Line.h"
-#include "CVB/Matrix3.h"
 #include "CVB/Plane.h"
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
@@ -38,21 +36,25 @@ struct BoxPair {
     bool parallel;
 };
 
-// The box's unit axes. An edge of length exactly 0 (a flat, line or point box) has no direction
-// of its own; it gets one perpendicular to the others, so that such a box still has three face
-// axes and its zero extent along one of them. NaN edges stay NaN.
-void boxAxes(const Box& box, Vector3 axis[3]) {
+// The box's unit axes and half extents. An edge of length exactly 0 (a flat, line or point box)
+// has no direction of its own; it gets one perpendicular to the others, so that such a box still
+// has three face axes, with zero extent along the new one. NaN edges stay NaN.
+void boxAxes(const Box& box, Vector3 axis[3], Vector3& half) {
     int missing = 0;
     int present = -1;
     for (int i = 0; i < 3; ++i) {
-        if (box.extent(i) == 0.0f) {
+        // The same arithmetic as extent(i) and axis(i), with one square root for both.
+        const Vector3& edge = box.edge(i);
+        const float length = std::sqrt(edge.squaredLength());
+        half[i] = length * 0.5f;
+        if (length == 0.0f) {
             ++missing;
         } else {
-            axis[i] = box.axis(i);
+            axis[i] = edge * (1.0f / length);
             present = i;
         }
     }
-    if (missing == 0) {
+    if (missing == 0) [[likely]] {
         return;
     }
     if (missing == 3) {
@@ -70,17 +72,26 @@ void boxAxes(const Box& box, Vector3 axis[3]) {
         return;
     }
     for (int i = 0; i < 3; ++i) {
-        if (box.extent(i) == 0.0f) {
+        if (half[i] == 0.0f) {
             axis[i] = axis[(i + 1) % 3].cross(axis[(i + 2) % 3]);
         }
     }
 }
 
+// The corner of a box (centre, unit axes, half extents) with the smallest dot product with m: on
+// each axis the end facing away from m, and the negative end where m is perpendicular to the
+// axis (the lower corner index).
+Vector3 lowestCorner(const Vector3& center, const Vector3 axis[3], const Vector3& half, const Vector3& m) {
+    Vector3 corner = center;
+    for (int k = 0; k < 3; ++k) {
+        corner += m.dot(axis[k]) < 0.0f ? axis[k] * half[k] : axis[k] * -half[k];
+    }
+    return corner;
+}
+
 void fillBoxPair(const Box& box1, const Box& box2, BoxPair& p) {
-    boxAxes(box1, p.axisA);
-    boxAxes(box2, p.axisB);
-    p.a = box1.extent() * 0.5f;
-    p.b = box2.extent() * 0.5f;
+    boxAxes(box1, p.axisA, p.a);
+    boxAxes(box2, p.axisB, p.b);
     p.D = box2.center() - box1.center();
     p.parallel = false;
     for (int i = 0; i < 3; ++i) {
@@ -95,8 +106,35 @@ void fillBoxPair(const Box& box1, const Box& box2, BoxPair& p) {
     }
 }
 
-float projectedDistance(int k, const BoxPair& p) {
-    return CollisionDetection::projectedDistanceForSolidBoxSolidBox(k, p.a, p.b, p.D, p.c, p.ca, p.ad, p.bd);
+// The gap along axis k (0 to 14) from the table, summed in double.
+inline float gapAlong(int k, const Vector3& a, const Vector3& b, const double* c, const double* ca, const double* ad,
+                      const double* bd) {
+    if (k < 3) {
+        const int i = k;
+        return static_cast<float>(std::fabs(ad[i]) - (static_cast<double>(a[i]) +
+                                                      (b.x * ca[3 * i] + b.y * ca[3 * i + 1] + b.z * ca[3 * i + 2])));
+    }
+    if (k < 6) {
+        const int j = k - 3;
+        return static_cast<float>(std::fabs(bd[j]) - (static_cast<double>(b[j]) +
+                                                      (a.x * ca[j] + a.y * ca[3 + j] + a.z * ca[6 + j])));
+    }
+    static constexpr int kNext[3] = {1, 2, 0};
+    static constexpr int kPrevious[3] = {2, 0, 1};
+    const int i = (k - 6) / 3;
+    const int j = (k - 6) % 3;
+    const int i1 = kNext[i];
+    const int i2 = kPrevious[i];
+    const int j1 = kNext[j];
+    const int j2 = kPrevious[j];
+    const double ai1 = a[i1], ai2 = a[i2], bj1 = b[j1], bj2 = b[j2];
+    return static_cast<float>(std::fabs(ad[i2] * c[3 * i1 + j] - ad[i1] * c[3 * i2 + j]) -
+                              ((ai1 * ca[3 * i2 + j] + ai2 * ca[3 * i1 + j]) +
+                               (bj1 * ca[3 * i + j2] + bj2 * ca[3 * i + j1])));
+}
+
+inline float projectedDistance(int k, const BoxPair& p) {
+    return gapAlong(k, p.a, p.b, p.c, p.ca, p.ad, p.bd);
 }
 
 Vector3 separatingAxis(int k, const BoxPair& p) {
@@ -152,29 +190,10 @@ float CollisionDetection::projectedDistanceForSolidBoxSolidBox(int k, const Vect
                                                                const Vector3& /*D*/, const double* c,
                                                                const double* ca, const double* ad,
                                                                const double* bd) {
-    const double a0 = a.x, a1 = a.y, a2 = a.z;
-    const double b0 = b.x, b1 = b.y, b2 = b.z;
-    if (k >= 0 && k < 3) {
-        const int i = k;
-        return static_cast<float>(std::fabs(ad[i]) - (a[i] + (b0 * ca[3 * i] + b1 * ca[3 * i + 1] + b2 * ca[3 * i + 2])));
+    if (k < 0 || k >= 15) {
+        return 0.0f;
     }
-    if (k >= 3 && k < 6) {
-        const int j = k - 3;
-        return static_cast<float>(std::fabs(bd[j]) - (b[j] + (a0 * ca[j] + a1 * ca[3 + j] + a2 * ca[6 + j])));
-    }
-    if (k >= 6 && k < 15) {
-        const int i = (k - 6) / 3;
-        const int j = (k - 6) % 3;
-        const int i1 = (i + 1) % 3;
-        const int i2 = (i + 2) % 3;
-        const int j1 = (j + 1) % 3;
-        const int j2 = (j + 2) % 3;
-        const double ai1 = a[i1], ai2 = a[i2], bj1 = b[j1], bj2 = b[j2];
-        return static_cast<float>(std::fabs(ad[i2] * c[3 * i1 + j] - ad[i1] * c[3 * i2 + j]) -
-                                  ((ai1 * ca[3 * i2 + j] + ai2 * ca[3 * i1 + j]) +
-                                   (bj1 * ca[3 * i + j2] + bj2 * ca[3 * i + j1])));
-    }
-    return 0.0f;
+    return gapAlong(k, a, b, c, ca, ad, bd);
 }
 
 Vector3 CollisionDetection::separatingAxisForSolidBoxSolidBox(int k, const Box& box1, const Box& box2) {
@@ -183,8 +202,8 @@ Vector3 CollisionDetection::separatingAxisForSolidBoxSolidBox(int k, const Box& 
         return Vector3::zero();
     }
     BoxPair p;
-    boxAxes(box1, p.axisA);
-    boxAxes(box2, p.axisB);
+    boxAxes(box1, p.axisA, p.a);
+    boxAxes(box2, p.axisB, p.b);
     return separatingAxis(k, p);
 }
 
@@ -303,19 +322,10 @@ float CollisionDetection::penetrationDepthForFixedBoxFixedBox(const Box& box1, c
         contact = (closestA + closestB) * 0.5f;
     } else {
         const float depth = -best;
-        // A face of box1 faces the corners of box2, and the other way round.
-        const Box& cornerBox = bestAxis < 3 ? box2 : box1;
+        // A face of box1 faces the deepest corner of box2, and the other way round.
         const Vector3 m = (bestAxis < 3 || nd == 0.0f) ? n : -n;
-        Vector3 deepest = cornerBox.corner(0);
-        float deepestDot = m.dot(deepest);
-        for (int c = 1; c < 8; ++c) {
-            const Vector3 corner = cornerBox.corner(c);
-            const float d = m.dot(corner);
-            if (d < deepestDot) {
-                deepestDot = d;
-                deepest = corner;
-            }
-        }
+        const Vector3 deepest = bestAxis < 3 ? lowestCorner(box2.center(), p.axisB, p.b, m)
+                                             : lowestCorner(box1.center(), p.axisA, p.a, m);
         contact = deepest + m * (0.5f * depth);
     }
     contactPoints.append(contact);
@@ -323,41 +333,35 @@ float CollisionDetection::penetrationDepthForFixedBoxFixedBox(const Box& box1, c
     return -best;
 }
 
-float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& sphere, const Box& box,
-                                                                 Array<Vector3>& contactPoints,
-                                                                 Array<Vector3>& contactNormals) {
-    contactPoints.fastClear();
-    contactNormals.fastClear();
-    // The box's local frame, with an axis for each zero-length edge too.
+namespace {
+
+// The sphere-box query in the box's own frame, for every case.
+float sphereBoxInBoxFrame(const Sphere& sphere, const Box& box, Array<Vector3>& contactPoints,
+                          Array<Vector3>& contactNormals) {
+    // The box's own frame: its unit axes (one for each zero-length edge too) about its centre.
     Vector3 axis[3];
-    boxAxes(box, axis);
-    const CoordinateFrame frame(Matrix3::fromColumns(axis[0], axis[1], axis[2]), box.center());
-    const Vector3 h = box.extent() * 0.5f;
-    const Vector3 p = frame.pointToObjectSpace(sphere.center);
+    Vector3 h;
+    boxAxes(box, axis, h);
+    const Vector3 offset = sphere.center - box.center();
+    const Vector3 p(axis[0].dot(offset), axis[1].dot(offset), axis[2].dot(offset));
+    const auto toWorld = [&axis](const Vector3& v) { return axis[0] * v.x + axis[1] * v.y + axis[2] * v.z; };
     const float r = sphere.radius;
 
-    Vector3 region;
-    Vector3 constant;
-    Vector3 variable;
+    // Per axis, dist is the signed distance from the centre to the nearer face (|p| - h: the
+    // nearer face is the one on p's side), and the centre lies beyond a face when dist >= 0. The
+    // closest point of the box is the centre pulled back by the positive parts of dist, so the
+    // face, edge and corner regions need no separate cases.
     Vector3 dist;
+    Vector3 back;
     int count = 0;
     for (int k = 0; k < 3; ++k) {
-        const float low = -h[k] - p[k];
-        const float high = p[k] - h[k];
-        dist[k] = std::fabs(high) > std::fabs(low) ? low : high;
-        if (low < 0.0f && high < 0.0f) {
-            variable[k] = 1.0f;
-        } else if (low < 0.0f) {
-            region[k] = 1.0f;
-            constant[k] = h[k];
-            ++count;
-        } else if (high < 0.0f) {
-            region[k] = -1.0f;
-            constant[k] = -h[k];
-            ++count;
-        }
+        dist[k] = std::fabs(p[k]) - h[k];
+        const float beyond = dist[k] > 0.0f ? dist[k] : 0.0f;
+        back[k] = p[k] < 0.0f ? beyond : -beyond;
+        // A zero extent with the centre on its plane counts as within.
+        count += dist[k] >= 0.0f && !(h[k] == 0.0f && p[k] == 0.0f);
     }
-    const float d2 = dist.max(Vector3::zero()).squaredLength();
+    const float d2 = back.squaredLength();
     if (!(d2 <= r * r)) {
         return -1.0f;
     }
@@ -368,34 +372,101 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
     if (count == 0) {
         // The centre is inside: the sphere leaves through the nearest face, and the depth is the
         // whole way out (radius plus the centre's distance to that face), so that it grows on
-        // from the radius it has when the centre lies on the face.
+        // from the radius it has when the centre lies on the face. Ties go to the later axis.
         int k = 2;
         if (dist[0] > dist[1] && dist[0] > dist[2]) {
             k = 0;
         } else if (dist[0] <= dist[1] && dist[1] > dist[2]) {
             k = 1;
         }
-        Vector3 axis;
-        axis[k] = p[k] > 0.0f ? -1.0f : 1.0f;
-        normal = frame.normalToWorldSpace(axis);
+        normal = p[k] > 0.0f ? -axis[k] : axis[k];
         contact = sphere.center;
         depth = r - dist[k];
-    } else {
+    } else if (d2 > 0.0f) {
         const float distance = std::sqrt(d2);
+        const Vector3 toBox = toWorld(back);
+        normal = toBox / distance;
+        contact = sphere.center + toBox;
         depth = r - distance;
-        if (count == 1 || d2 == 0.0f) {
-            // Beside a face, or exactly on an edge or corner, where the way out is the region's.
-            normal = frame.normalToWorldSpace(-region).direction();
-            contact = sphere.center + normal * distance;
-        } else {
-            const Vector3 q = count == 2 ? Line(constant, variable).closestPoint(p) : constant;
-            normal = frame.normalToWorldSpace(q - p).direction();
-            contact = frame.pointToWorldSpace(q);
+    } else {
+        // Exactly on a face, edge or corner: the way in is the region's diagonal.
+        Vector3 inward;
+        for (int k = 0; k < 3; ++k) {
+            inward[k] = (dist[k] >= 0.0f && h[k] > 0.0f) ? (p[k] < 0.0f ? 1.0f : -1.0f) : 0.0f;
         }
+        normal = toWorld(inward).direction();
+        contact = sphere.center;
+        depth = r;
     }
     contactPoints.append(contact);
     contactNormals.append(normal);
     return depth;
+}
+
+}  // namespace
+
+float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& sphere, const Box& box,
+                                                                 Array<Vector3>& contactPoints,
+                                                                 Array<Vector3>& contactNormals) {
+    contactPoints.fastClear();
+    contactNormals.fastClear();
+    // The common cases straight from the stored edges E: along each, q = E . (centre - box
+    // centre) is |E| times the centre's coordinate, and s = |q| - |E|^2 / 2 is |E| times its
+    // distance beyond the face on its side. The way from the centre to the box is then the sum
+    // of the edges scaled by -sign(q) s / |E|^2 over the faces the centre lies beyond, without
+    // a square root until a contact is found.
+    const Vector3 offset = sphere.center - box.center();
+    Vector3 toBox;
+    float q[3];
+    float s[3];
+    float squared[3];
+    int count = 0;
+    bool regular = true;
+    for (int k = 0; k < 3; ++k) {
+        const Vector3& edge = box.edge(k);
+        squared[k] = edge.squaredLength();
+        q[k] = edge.dot(offset);
+        s[k] = std::fabs(q[k]) - 0.5f * squared[k];
+        // Selects and a sign copy rather than branches: which faces a random centre lies beyond
+        // is unpredictable.
+        const float beyond = (s[k] > 0.0f ? s[k] : 0.0f) / squared[k];
+        toBox += edge * std::copysign(beyond, -q[k]);
+        count += s[k] >= 0.0f;
+        regular = regular && squared[k] > 0.0f;
+    }
+    const float d2 = toBox.squaredLength();
+    const float r = sphere.radius;
+    if (regular && !(d2 <= r * r)) {
+        return -1.0f;
+    }
+    if (regular && count == 0) {
+        // Inside: the nearest face is the one with the smallest squared distance s^2 / |E|^2
+        // (the largest, least negative distance; ties go to the later axis). The depth is the
+        // whole way out, as in the general case.
+        float gap[3];
+        for (int k = 0; k < 3; ++k) {
+            gap[k] = s[k] * s[k] / squared[k];
+        }
+        int k = 2;
+        if (gap[0] < gap[1] && gap[0] < gap[2]) {
+            k = 0;
+        } else if (gap[0] >= gap[1] && gap[1] < gap[2]) {
+            k = 1;
+        }
+        const float length = std::sqrt(squared[k]);
+        const Vector3 axis = box.edge(k) * (1.0f / length);
+        contactPoints.append(sphere.center);
+        contactNormals.append(q[k] > 0.0f ? -axis : axis);
+        return r + std::sqrt(gap[k]);
+    }
+    if (!regular || !(d2 > 0.0f)) {
+        // Exactly on the surface, a box without extent along an edge, or NaN.
+        return sphereBoxInBoxFrame(sphere, box, contactPoints, contactNormals);
+    }
+    const float distance = std::sqrt(d2);
+    contactPoints.append(sphere.center + toBox);
+    contactNormals.append(toBox / distance);
+    return r - distance;
 }
 
 float CollisionDetection::penetrationDepthForFixedSphereFixedSphere(const Sphere& sphere1, const Sphere& sphere2,

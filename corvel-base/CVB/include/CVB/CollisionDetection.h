@@ -42,12 +42,15 @@ public:
     // Separating-axis overlap test; lastSeparatingAxis (-1 for none) is tried first. Touching
     // boxes intersect.
     static bool fixedSolidBoxIntersectsFixedSolidBox(const Box& box1, const Box& box2, int lastSeparatingAxis = -1);
-    // Depth by which the boxes overlap (<= 0 when apart), one contact point and the normal from
-    // box1 towards box2 (a unit face axis, or an unnormalised edge cross product).
+    // Depth by which the boxes overlap along the axis they overlap least on (minus the gap along
+    // the first separating axis found when apart), one contact point halfway through the overlap
+    // and the unit normal from box1 towards box2 along which box2 moves out by the depth.
     static float penetrationDepthForFixedBoxFixedBox(const Box& box1, const Box& box2, Array<Vector3>& contactPoints,
                                                      Array<Vector3>& contactNormals, int lastSeparatingAxis = -1);
-    // Depth by which the sphere enters the box (-1 when apart), one contact and the normal
-    // pointing from the sphere into the box.
+    // Depth by which the sphere enters the box (-1 when apart): the radius minus the centre's
+    // distance to the box, or, with the centre inside, the radius plus its distance to the nearest
+    // face. One contact (the box point nearest the centre, or the centre when inside) and the unit
+    // normal pointing from the sphere into the box.
     static float penetrationDepthForFixedSphereFixedBox(const Sphere& sphere, const Box& box,
                                                         Array<Vector3>& contactPoints, Array<Vector3>& contactNormals);
     // Overlap depth of two spheres (minus the gap when apart); on contact the middle of the
@@ -62,7 +65,8 @@ public:
                                                           Array<Vector3>& contactNormals);
     // How far the box reaches behind the plane; every corner on or behind it is a contact, each
     // with the reversed plane normal.
-    static float penetrationDepthForFixedBoxFixedPlane(const Box& box, const Plane& plane, Array<Vector3>& contactPoints,
+    static float penetrationDepthForFixedBoxFixedPlane(const Box& box, const Plane& plane,
+                                                       Array<Vector3>& contactPoints,
                                                        Array<Vector3>& contactNormals);
     // The closest points of two infinite lines; nearly parallel lines fix closest1 at line1's point.
     static void closestPointsBetweenLineAndLine(const Line& line1, const Line& line2, Vector3& closest1,
