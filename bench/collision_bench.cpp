@@ -11,12 +11,10 @@
 #include "CVB/Sphere.h"
 #include "ratio.h"
 
-#if CORVEL_BENCH_FCL
 #include <fcl/geometry/shape/box.h>
 #include <fcl/geometry/shape/sphere.h>
 #include <fcl/narrowphase/collision.h>
-#endif
-#if CORVEL_BENCH_BULLET
+
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -26,7 +24,6 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
-#endif
 
 #include <cstdio>
 #include <memory>
@@ -151,7 +148,6 @@ void BoxBoxTest_Ours(benchmark::State& state) {
     });
 }
 
-#if CORVEL_BENCH_FCL
 
 fcl::Transform3d fclPose(const Pose& p) {
     fcl::Transform3d t = fcl::Transform3d::Identity();
@@ -203,9 +199,7 @@ void BoxBox_FCL(benchmark::State& state) { fclRun(state, true, true, true); }
 void SphereSphereTest_FCL(benchmark::State& state) { fclRun(state, false, false, false); }
 void BoxBoxTest_FCL(benchmark::State& state) { fclRun(state, true, true, false); }
 
-#endif
 
-#if CORVEL_BENCH_BULLET
 
 btTransform bulletPose(const Pose& p) {
     const CVB::Matrix3& r = p.rotation;
@@ -289,7 +283,6 @@ void SphereBox_Bullet(benchmark::State& state) {
     });
 }
 
-#endif
 
 }  // namespace
 
@@ -298,25 +291,15 @@ BENCHMARK(SphereBox_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoxBox_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(SphereSphereTest_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoxBoxTest_Ours)->Unit(benchmark::kMillisecond);
-#if CORVEL_BENCH_FCL
 BENCHMARK(SphereSphere_FCL)->Unit(benchmark::kMillisecond);
 BENCHMARK(SphereBox_FCL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoxBox_FCL)->Unit(benchmark::kMillisecond);
 BENCHMARK(SphereSphereTest_FCL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoxBoxTest_FCL)->Unit(benchmark::kMillisecond);
-#endif
-#if CORVEL_BENCH_BULLET
 BENCHMARK(SphereBox_Bullet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BoxBox_Bullet)->Unit(benchmark::kMillisecond);
-#endif
 
 int main(int argc, char** argv) {
-#if !CORVEL_BENCH_FCL
-    std::printf("FCL not found (pkg-config fcl): its rows are skipped\n");
-#endif
-#if !CORVEL_BENCH_BULLET
-    std::printf("Bullet not found (pkg-config bullet): its rows are skipped\n");
-#endif
     std::printf("Bullet has no stand-alone sphere-sphere routine (only the algorithm object that fills a contact "
                 "manifold): sphere-sphere is compared with FCL only\n");
     return bench::runWithRatios(argc, argv,
