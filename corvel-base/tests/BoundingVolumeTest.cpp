@@ -877,9 +877,7 @@ TEST(ShapeForms, AnyTextRoundTrips) {
     for (const AABox& b : {AABox(), AABox(Vector3(1, 2, 3)), AABox(Vector3(-1, 0, 0), Vector3(2, 3, 4))}) {
         EXPECT_EQ(throughAnyText(b), b) << b.toAny().unparse();
     }
-    // The text reader takes "inf" after "::" for a number, so the unbounded forms are read
-    // back from the value itself.
-    EXPECT_EQ(AABox(AABox::inf().toAny()), AABox::inf());
+    EXPECT_EQ(throughAnyText(AABox::inf()), AABox::inf()) << AABox::inf().toAny().unparse();
     EXPECT_EQ(AABox::inf().toAny().size(), 0);
     EXPECT_EQ(AABox().toAny().name(), "AABox::empty");
     EXPECT_EQ(AABox().toAny().size(), 0);
@@ -910,7 +908,7 @@ TEST(ShapeForms, AnyTextRoundTrips) {
     }
     EXPECT_NEAR(back.volume(), rotated.volume(), 1e-3f);
     EXPECT_EQ(Box::inf().toAny().name(), "Box::inf");
-    EXPECT_FALSE(Box(Box::inf().toAny()).isFinite());
+    EXPECT_FALSE(throughAnyText(Box::inf()).isFinite()) << Box::inf().toAny().unparse();
     EXPECT_EQ(Box(Any::parse("Point3(1, 2, 3)")).corner(0), Vector3(1, 2, 3));
     EXPECT_EQ(Box(Any::parse("Box(Vector3(1, 2, 3))")).volume(), 0.0f);
     EXPECT_EQ(Box(Any::parse("AABox(Vector3(1, 2, 3), Vector3(0, 0, 0))")).volume(), 6.0f);

@@ -112,9 +112,11 @@ TEST(MathAny, WrittenForms) {
 TEST(MathAny, AcceptedForms) {
     EXPECT_EQ(Vector2(Any::parse("Point2(3, 4)")), Vector2(3, 4));
     EXPECT_EQ(Vector2(Any::parse("Vector2{ y = 2; x = 1 }")), Vector2(1, 2));
-    // The tokenizer reads "nan" and "inf" as numbers, so these names are made in code.
-    EXPECT_TRUE(Vector3(Any(Any::ARRAY, "Point3::nan")).isNaN());
-    EXPECT_EQ(Vector3(Any(Any::TABLE, "Vector3::inf")), Vector3::inf());
+    // "nan" and "inf" are numbers on their own but part of the name after "::".
+    EXPECT_TRUE(Vector3(Any::parse("Point3::nan()")).isNaN());
+    EXPECT_EQ(Vector3(Any::parse("Vector3::inf{}")), Vector3::inf());
+    EXPECT_EQ(Any::parse("Vector3::inf()").name(), "Vector3::inf");
+    EXPECT_TRUE(std::isinf(Any::parse("Foo(inf)")[0].number()));
     EXPECT_EQ(Vector3(Any::parse("Vector3::zero(1)")), Vector3::zero());
     EXPECT_EQ(Vector3(Any::parse("Vector3{ z = 3; x = 1; y = 2 }")), Vector3(1, 2, 3));
     EXPECT_EQ(Vector4(Any::parse("Vector4(x = 1, y = 2, z = 3, w = 4)")), Vector4(1, 2, 3, 4));

@@ -274,7 +274,11 @@ void AnyParser::parseValue(Any& out, int depth) {
             }
             std::string name;
             for (;;) {
-                if (m_token.type != Token::SYMBOL) {
+                // The tokenizer reads "inf" and "nan" as numbers, but after "::" they name a
+                // value such as AABox::inf.
+                const bool specialName = m_token.type == Token::NUMBER && name.ends_with("::") &&
+                                         (m_token.text == "inf" || m_token.text == "nan");
+                if (m_token.type != Token::SYMBOL && !specialName) {
                     fail("Expected symbol while parsing Any");
                 }
                 if (isOpening(m_token.text[0])) {
