@@ -248,14 +248,14 @@ template <bool kNaN>
         const Float4 none = {0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity()};
         const Float4 row[4] = {rowOf(plane, first, count, none), rowOf(plane, first + 1, count, none),
                                rowOf(plane, first + 2, count, none), rowOf(plane, first + 3, count, none)};
-        const Float4 t0 = __builtin_shuffle(row[0], row[1], Lanes{0, 4, 1, 5});
-        const Float4 t1 = __builtin_shuffle(row[2], row[3], Lanes{0, 4, 1, 5});
-        const Float4 t2 = __builtin_shuffle(row[0], row[1], Lanes{2, 6, 3, 7});
-        const Float4 t3 = __builtin_shuffle(row[2], row[3], Lanes{2, 6, 3, 7});
-        const Float4 nx = __builtin_shuffle(t0, t1, Lanes{0, 1, 4, 5});
-        const Float4 ny = __builtin_shuffle(t0, t1, Lanes{2, 3, 6, 7});
-        const Float4 nz = __builtin_shuffle(t2, t3, Lanes{0, 1, 4, 5});
-        const Float4 d = __builtin_shuffle(t2, t3, Lanes{2, 3, 6, 7});
+        const Float4 t0 = __builtin_shufflevector(row[0], row[1], 0, 4, 1, 5);
+        const Float4 t1 = __builtin_shufflevector(row[2], row[3], 0, 4, 1, 5);
+        const Float4 t2 = __builtin_shufflevector(row[0], row[1], 2, 6, 3, 7);
+        const Float4 t3 = __builtin_shufflevector(row[2], row[3], 2, 6, 3, 7);
+        const Float4 nx = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+        const Float4 ny = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+        const Float4 nz = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+        const Float4 d = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
         const Float4 x0 = nx * lx, x1 = nx * hx;
         const Float4 y0 = ny * ly, y1 = ny * hy;
         const Float4 z0 = nz * lz, z1 = nz * hz;
