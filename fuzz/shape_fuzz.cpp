@@ -115,6 +115,8 @@ void exercise(const Sphere& s) {
     std::uint32_t childMask = 0;
     const bool masked = s.culledBy(planes(), index, 0x3Fu, childMask);
     checkCull(masked, index);
+    // A sphere with an unbounded or NaN radius leaves the index as it was.
+    index = -1;
     const bool unmasked = s.culledBy(planes(), index);
     checkCull(unmasked, index);
     Sphere merged = s;
