@@ -42,6 +42,7 @@ using CVB::Vector3;
 using CVB::Vector4;
 using mathtest::D3;
 using mathtest::bytesOf;
+using mathtest::throughAnyText;
 using mathtest::kBothOrders;
 using mathtest::near;
 
@@ -852,11 +853,6 @@ TEST(Sphere, RandomPointsInsideAndOnTheSurface) {
 }
 
 namespace {
-
-template <class T>
-T throughAnyText(const T& value) {
-    return T(Any::parse(value.toAny().unparse()));
-}
 
 template <class T>
 T throughBinary(const T& value, CVB::CVBEndian endian) {

@@ -30,16 +30,12 @@ using CVB::Vector2;
 using CVB::Vector3;
 using CVB::Vector4;
 using mathtest::kBothOrders;
+using mathtest::throughAnyText;
 using mathtest::near;
 
 namespace {
 
-// value -> toAny -> text -> parse -> constructor, and the same through the binary Any form.
-template <class T>
-T throughText(const T& value) {
-    return T(Any::parse(value.toAny().unparse()));
-}
-
+// value -> toAny -> binary Any form -> constructor.
 template <class T>
 T throughBinary(const T& value, CVB::CVBEndian endian) {
     CVB::BinaryOutput out;
@@ -62,16 +58,16 @@ TEST(MathAny, RoundTripsThroughTextAndBinaryForms) {
     const Quat q(0, 0.6f, 0, 0.8f);
     const CoordinateFrame cf = CoordinateFrame::fromXYZYPRDegrees(1, -2, 3, 30, -20, 10);
     PhysicsFrame pf(cf);
-    EXPECT_EQ(throughText(v2), v2);
-    EXPECT_EQ(throughText(v3), v3);
-    EXPECT_EQ(throughText(v4), v4);
-    EXPECT_EQ(throughText(m3), m3);
-    EXPECT_EQ(throughText(m4), m4);
-    EXPECT_EQ(throughText(q), q);
-    EXPECT_TRUE(near(throughText(cf).rotation, cf.rotation, 1e-4f));
-    EXPECT_TRUE(near(throughText(cf).translation, cf.translation, 1e-5f));
-    EXPECT_TRUE(throughText(pf).rotation.sameRotation(pf.rotation) ||
-                near(CoordinateFrame(throughText(pf)).rotation, cf.rotation, 1e-4f));
+    EXPECT_EQ(throughAnyText(v2), v2);
+    EXPECT_EQ(throughAnyText(v3), v3);
+    EXPECT_EQ(throughAnyText(v4), v4);
+    EXPECT_EQ(throughAnyText(m3), m3);
+    EXPECT_EQ(throughAnyText(m4), m4);
+    EXPECT_EQ(throughAnyText(q), q);
+    EXPECT_TRUE(near(throughAnyText(cf).rotation, cf.rotation, 1e-4f));
+    EXPECT_TRUE(near(throughAnyText(cf).translation, cf.translation, 1e-5f));
+    EXPECT_TRUE(throughAnyText(pf).rotation.sameRotation(pf.rotation) ||
+                near(CoordinateFrame(throughAnyText(pf)).rotation, cf.rotation, 1e-4f));
     for (CVB::CVBEndian endian : kBothOrders) {
         EXPECT_EQ(throughBinary(v3, endian), v3);
         EXPECT_EQ(throughBinary(m4, endian), m4);

@@ -1,7 +1,9 @@
 // Shared helpers of the math tests: byte dumps of the binary forms, a reader over a writer's
-// bytes, and comparisons with a stated tolerance that print both values on failure.
+// bytes, the round trip through Any text, and comparisons with a stated tolerance that print
+// both values on failure.
 #pragma once
 
+#include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
 #include "CVB/Matrix3.h"
@@ -16,6 +18,12 @@
 namespace mathtest {
 
 inline const CVB::CVBEndian kBothOrders[] = {CVB::ENDIAN_LITTLE, CVB::ENDIAN_BIG};
+
+// value -> toAny -> text -> parse -> the type's constructor from an Any.
+template <class T>
+T throughAnyText(const T& value) {
+    return T(CVB::Any::parse(value.toAny().unparse()));
+}
 
 // What serialize(out) writes, in the given byte order.
 template <class T>
