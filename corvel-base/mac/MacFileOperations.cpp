@@ -2,7 +2,7 @@
 
 #include "MacUtilsInternal.h"
 
-#include "FileAccess.h"
+#include "AsciiText.h"
 #include "MacPaths.h"
 
 #include <fcntl.h>
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace MacUtils {
 
 using CVB::quoted;
-using detail::pathExists;
+using _internal::pathExists;
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 namespace MacUtils {
 
-using detail::absoluteNormal;
-using detail::homeDirectory;
-using detail::pathExists;
-using detail::withoutTrailingSlashes;
+using _internal::absoluteNormal;
+using _internal::homeDirectory;
+using _internal::pathExists;
+using _internal::withoutTrailingSlashes;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "MacUtils.h"
 
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -54,12 +54,12 @@ std::uint8_t* loadImageToRGBA(const std::string& path, std::size_t* width, std::
         return nullptr;
     }
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(h);
-    auto* buffer = static_cast<std::uint8_t*>(CVB::System::malloc(bytes));
+    auto* buffer = static_cast<std::uint8_t*>(CVB::SystemMemory::malloc(bytes));
     if (buffer == nullptr) {
         g_object_unref(pixbuf);
         return nullptr;
     }
-    CVB::System::memzero(buffer, bytes);
+    CVB::SystemMemory::memzero(buffer, bytes);
 
     const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
     const std::size_t stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));

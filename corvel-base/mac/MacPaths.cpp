@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace MacUtils::detail {
+namespace MacUtils::_internal {
 
 // $HOME first, as the shell and every desktop library do; the password database only
 // when it is unset.
@@ -51,4 +51,4 @@ std::string absoluteNormal(const std::string& path) {
     return withoutTrailingSlashes(absolute.lexically_normal().string());
 }
 
-}  // namespace MacUtils::detail
+}  // namespace MacUtils::_internal

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace MacUtils::detail {
+namespace MacUtils::_internal {
 
 // $HOME first, as the shell and every desktop library do; the password database only
 // when it is unset.
@@ -17,4 +17,4 @@ std::string withoutTrailingSlashes(std::string path);
 // trailing slashes; unchanged but normalised when the working folder is unknown.
 std::string absoluteNormal(const std::string& path);
 
-}  // namespace MacUtils::detail
+}  // namespace MacUtils::_internal

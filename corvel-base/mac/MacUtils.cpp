@@ -20,8 +20,8 @@ std::ostream* err = nullptr;
 
 namespace MacUtils {
 
-using detail::absoluteNormal;
-using detail::homeDirectory;
+using _internal::absoluteNormal;
+using _internal::homeDirectory;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "CVB/MemoryManager.h"
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 #include "CVB/debugAssert.h"
 
 #include <algorithm>
@@ -221,7 +221,7 @@ private:
     static void copyConstruct(T* to, const T* from, std::uint64_t n) {
         if constexpr (kRelocateByBytes) {
             if (n != 0) {
-                System::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(T));
+                SystemMemory::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(T));
             }
         } else {
             std::uint64_t i = 0;

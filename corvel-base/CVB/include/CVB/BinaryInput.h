@@ -5,7 +5,6 @@
 #pragma once
 
 #include "CVB/CVBEndian.h"
-#include "CVB/MathForward.h"
 
 #include <bit>
 #include <cstdint>
@@ -14,6 +13,14 @@
 #include <vector>
 
 namespace CVB {
+
+// The math wing defines the readers and writers of its vectors and colours beside the types
+// themselves (Vector3.cpp ...), so files know them by name only.
+class Vector2;
+class Vector3;
+class Vector4;
+class Color3;
+class Color4;
 
 // Only the container reads need it, so it is only declared here.
 template <class T, std::size_t MIN_ELEMENTS>

@@ -5,7 +5,6 @@
 
 #include "CVB/Array.h"
 #include "CVB/BinaryInput.h"
-#include "CVB/MathForward.h"
 
 #include <bit>
 #include <cstdint>
@@ -15,6 +14,14 @@
 #include <vector>
 
 namespace CVB {
+
+// The math wing defines the readers and writers of its vectors and colours beside the types
+// themselves (Vector3.cpp ...), so files know them by name only.
+class Vector2;
+class Vector3;
+class Vector4;
+class Color3;
+class Color4;
 
 // Errors are thrown as character strings (type const char*): running out of memory, a disk
 // write that fails during a flush, and refusals of compress.

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "CVB/Array.h"
-#include "CVB/CoordinateFrame.h"
 #include "CVB/MathForward.h"
 #include "CVB/Vector3.h"
 

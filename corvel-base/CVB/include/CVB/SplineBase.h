@@ -4,10 +4,11 @@
 #pragma once
 
 #include "CVB/Array.h"
-#include "CVB/Matrix4.h"
 #include "CVB/SplineModes.h"
 
 namespace CVB {
+
+class Matrix4;
 
 class SplineBase {
 public:

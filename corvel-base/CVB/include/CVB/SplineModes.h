@@ -3,12 +3,14 @@
 // Both have a text, an Any and a binary form.
 #pragma once
 
-#include "CVB/MathForward.h"
-
 #include <cstdint>
 #include <string>
 
 namespace CVB {
+
+class Any;
+class BinaryInput;
+class BinaryOutput;
 
 class SplineExtrapolationMode {
 public:

@@ -1,14 +1,11 @@
-// The process-wide service object. Its memory primitives are static and work before and
-// after the singleton exists; every container and serialiser of the library obtains,
-// copies and clears its storage through them. The singleton identifies the processor once,
+// The process-wide service object. It offers the memory primitives of CVB/SystemMemory.h as its
+// own static members (System::malloc ...). The singleton identifies the processor once,
 // keeps the clock origin, the application data directory and the engine version text, and
 // offers small process helpers (sleeping, environment, console keys, dates, own file name).
 #pragma once
 
-#include "CVB/AllocatorConfig.h"
 #include "CVB/CVBEndian.h"
-
-#include <sys/time.h>
+#include "CVB/SystemMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,47 +15,8 @@ namespace CVB {
 
 class TextOutput;
 
-class System {
+class System : public SystemMemory {
 public:
-    // Blocks from malloc, calloc, realloc and alignedMalloc are 64-byte aligned and
-    // interchangeable: any of them may be released with free or alignedFree. Lengths of
-    // 0, or of 2^31 bytes or more, give null; allocation failure is reported by null only.
-    // Allocation and release are inline so that every container's fast path is the allocator's
-    // own; the allocator is the one the library was built with (CVB/AllocatorConfig.h), so a
-    // block may be released on either side of the library boundary.
-    static void* malloc(std::size_t bytes) {
-        if (bytes - 1 < _internal::kInlineAllocationLimit) [[likely]] {
-            void* block = _internal::allocateMultipleOf64((bytes + 63) & ~std::size_t{63});
-            if ((reinterpret_cast<std::uintptr_t>(block) & 63) == 0) [[likely]] {
-                return block;
-            }
-            _internal::releaseBlock(block);
-        }
-        return mallocThroughKit(bytes);
-    }
-    // count x size bytes, zero-filled; null when the product is 0 or overflows.
-    static void* calloc(std::size_t count, std::size_t size);
-    // A new block of newSize bytes holding min(oldSize, newSize) bytes of the old one. The
-    // old block is released in every case, also when the new one cannot be had (null).
-    static void* realloc(void* block, std::size_t newSize, std::size_t oldSize);
-    // Accepts null.
-    static void free(void* block) { _internal::releaseBlock(block); }
-    // Every block is 64-byte aligned, which covers every alignment the library asks for.
-    static void* alignedMalloc(std::size_t bytes, std::size_t /*alignment*/) { return malloc(bytes); }
-    static void alignedFree(void* block) { free(block); }
-
-    // Non-overlapping copy, byte fill and zero fill of any length.
-    static void memcpy(void* destination, const void* source, std::size_t bytes);
-    static void memset(void* destination, unsigned char value, std::size_t bytes);
-    static void memzero(void* destination, std::size_t bytes);
-
-    // This build has no buffer pool: these exist so callers can use them unconditionally.
-    static void createBufferPool();
-    static void destroyBufferPool();
-    static void resetMallocPerformanceCounters();
-    static std::string mallocStatus();
-    static std::string mallocPerformance();
-
     // The single instance, built and initialised on first use from any thread.
     static System& instance();
     // Identifies the processor, starts the clock and finds the application data directory;
@@ -145,9 +103,6 @@ public:
     System& operator=(const System&) = delete;
 
 private:
-    // Every size the inline path leaves: 0, huge blocks, too long, and the rare unaligned block.
-    static void* mallocThroughKit(std::size_t bytes);
-
     System();
     void readProcessorExtensions();
 
@@ -171,7 +126,9 @@ private:
     CVBEndian m_machineEndian = ENDIAN_LITTLE;
     std::string m_cpuArch = "Uninitialized";
     std::string m_operatingSystem = "Uninitialized";
-    timeval m_start{};
+    // The wall-clock moment of initTime, the origin of time().
+    std::int64_t m_startSeconds = 0;
+    std::int64_t m_startMicroseconds = 0;
     std::string m_version = "Uninitialized";
     double m_realWorldTimeAtStart = 0.0;
     std::uint32_t m_highestCPUIDFunction = 0;

@@ -2,7 +2,7 @@
 // texts of files that cannot be opened or read. Internal to the library.
 #pragma once
 
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 #include "FileAccess.h"
 
 #include <cstdint>
@@ -15,17 +15,17 @@ namespace CVB {
 class AlignedBlock {
 public:
     explicit AlignedBlock(std::int64_t bytes) { allocate(bytes); }
-    // Takes over a block from System::alignedMalloc.
+    // Takes over a block from SystemMemory::alignedMalloc.
     explicit AlignedBlock(std::uint8_t* adopted) : m_data(adopted) {}
-    ~AlignedBlock() { System::alignedFree(m_data); }
+    ~AlignedBlock() { SystemMemory::alignedFree(m_data); }
     AlignedBlock(const AlignedBlock&) = delete;
     AlignedBlock& operator=(const AlignedBlock&) = delete;
 
     // Replaces the block by a new one of the given size (none for 0 or less, or when refused).
     void allocate(std::int64_t bytes) {
-        System::alignedFree(std::exchange(m_data, nullptr));
+        SystemMemory::alignedFree(std::exchange(m_data, nullptr));
         if (bytes > 0) {
-            m_data = static_cast<std::uint8_t*>(System::alignedMalloc(static_cast<std::size_t>(bytes), 16));
+            m_data = static_cast<std::uint8_t*>(SystemMemory::alignedMalloc(static_cast<std::size_t>(bytes), 16));
         }
     }
     std::uint8_t* get() const { return m_data; }

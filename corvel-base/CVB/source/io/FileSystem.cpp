@@ -3,7 +3,6 @@
 #include "FileAccess.h"
 
 #include "CVB/FilePath.h"
-#include "CVB/System.h"
 #include "CVB/debugAssert.h"
 #include "CVB/fileutils.h"
 #include "MacUtils.h"
@@ -15,6 +14,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -436,7 +436,8 @@ void FileSystem::_clearCache(const std::string& name) {
 FileSystem::Dir& FileSystem::getContents(const std::string& name, bool forceUpdate) {
     const std::string key = cacheKey(name);
     Dir& dir = m_cache.getCreateEntry(key).value;
-    const double now = System::time();
+    // Only the age of a listing matters, so the wall clock alone serves.
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (!forceUpdate && now <= dir.checkedAt + m_cacheLifetime) {
         return dir;
     }

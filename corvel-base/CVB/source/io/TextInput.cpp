@@ -5,6 +5,7 @@
 #include "CVB/debugAssert.h"
 #include "CVB/fileutils.h"
 #include "CVB/format.h"
+#include "AsciiText.h"
 #include "DataLocale.h"
 #include "FileAccess.h"
 
@@ -66,28 +67,12 @@ inline bool is(unsigned c, std::uint8_t cls) {
     return (kClasses[c] & cls) != 0;
 }
 
-inline int asciiUpper(int c) {
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-}
-
-inline int asciiLower(int c) {
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-std::string asciiUpper(const std::string& text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = static_cast<char>(asciiUpper(static_cast<unsigned char>(c)));
-    }
-    return result;
-}
-
 Set<std::string> upperCased(const Set<std::string>& words) {
     Array<std::string> members;
     words.getMembers(members);
     Set<std::string> result;
     for (const std::string& word : members) {
-        result.insert(asciiUpper(word));
+        result.insert(asciiUppercased(word));
     }
     return result;
 }
@@ -804,7 +789,7 @@ void TextInput::scanMSVCSpecial(Token& token) {
     const bool anyCase = !m_settings.caseSensitiveSymbols;
     const auto letter = [&](int distance) {
         const int c = peekInputChar(distance);
-        return anyCase ? asciiUpper(c) : c;
+        return anyCase && c >= 0 ? static_cast<unsigned char>(asciiUpper(static_cast<char>(c))) : c;
     };
     const auto bad = [&](const char* description) {
         return BadMSVCSpecial(this, token.line, m_column, description);
@@ -859,7 +844,7 @@ void TextInput::scanIdentifier(Token& token) {
 
     const std::size_t length = token.text.size();
     if (length >= m_minWordLength && length <= m_maxWordLength) {
-        const std::string word = m_settings.caseSensitiveSymbols ? token.text : asciiUpper(token.text);
+        const std::string word = m_settings.caseSensitiveSymbols ? token.text : asciiUppercased(token.text);
         if (m_settings.trueWords.contains(word)) {
             token.type = Token::BOOLEAN;
             token.extendedType = Token::BOOLEAN_VALUE;
@@ -1047,7 +1032,7 @@ double TextInput::parseNumber(const std::string& text) {
         // Unsigned 32-bit: wider values keep their low 32 bits.
         std::uint32_t value = 0;
         for (const char* p = begin + 2; p < end && is(static_cast<unsigned char>(*p), kHexDigit); ++p) {
-            const int c = asciiLower(static_cast<unsigned char>(*p));
+            const char c = asciiLower(*p);
             value = value * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
         }
         return value;
@@ -1067,10 +1052,7 @@ double TextInput::parseNumber(const std::string& text) {
     // The forms no C conversion knows: "1.#INF00", "-1.#IND", "+1.#QNAN" ...
     const std::size_t hash = text.find(".#", start);
     if (hash != std::string::npos) {
-        std::string lower = text.substr(start);
-        for (char& c : lower) {
-            c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
-        }
+        const std::string lower = asciiFolded(text.substr(start));
         double value;
         if (msvcSpecialValue(lower, hash - start + 2, value)) {
             return value;
@@ -1084,7 +1066,7 @@ bool TextInput::parseBoolean(const std::string& text) {
         return false;
     }
     for (std::size_t i = 0; i < 4; ++i) {
-        if (asciiLower(static_cast<unsigned char>(text[i])) != "true"[i]) {
+        if (asciiLower(text[i]) != "true"[i]) {
             return false;
         }
     }

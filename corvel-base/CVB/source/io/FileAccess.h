@@ -5,6 +5,8 @@
 #pragma once
 
 #include "ArchiveCache.h"
+#include "AsciiText.h"
+#include "PathSeparator.h"
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 #include "CVB/stringutils.h"
@@ -22,26 +24,6 @@
 
 namespace CVB {
 
-// Both '/' and '\\' separate the parts of a file name.
-inline bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-// The text with the ASCII capitals made small and every other byte kept: the comparison of
-// names without regard to case that strcasecmp makes in the "C" locale.
-inline std::string asciiFolded(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
-// The text in double quotes, as error messages name files.
-inline std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
 
 // Closes a file from FileSystem::fopen while holding the file system's lock; false when the
 // close failed (it flushes what is still buffered, so a full disk may first show here).

@@ -8,6 +8,7 @@
 #include "CVB/stringutils.h"
 
 #include "AnyRecord.h"
+#include "AsciiText.h"
 
 #include <cmath>
 #include <limits>
@@ -85,24 +86,6 @@ const Array<Any>& emptyArray() {
 const std::string& emptyString() {
     static const std::string empty;
     return empty;
-}
-
-// ASCII case-blind comparison of a with the first n characters of b.
-bool equalsIgnoringCase(const char* a, const char* b, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The names joined as the name checks list them: "a", "a or b", "a, b, or c", "a, b, c, or d",
@@ -709,13 +692,13 @@ void Any::setName(const std::string& name) {
 bool Any::nameEquals(const std::string& s) const {
     requireContainer();
     const std::string& n = name();
-    return n.size() == s.size() && equalsIgnoringCase(n.data(), s.data(), n.size());
+    return n.size() == s.size() && asciiEqualIgnoringCase(n.data(), s.data(), n.size());
 }
 
 bool Any::nameBeginsWith(const std::string& s) const {
     requireContainer();
     const std::string& n = name();
-    return n.size() >= s.size() && equalsIgnoringCase(n.data(), s.data(), s.size());
+    return n.size() >= s.size() && asciiEqualIgnoringCase(n.data(), s.data(), s.size());
 }
 
 const std::string& Any::comment() const {

@@ -4,7 +4,6 @@
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 #include "CVB/Set.h"
-#include "CVB/System.h"
 #include "CVB/format.h"
 #include "CVB/stringutils.h"
 #include "FileAccess.h"
@@ -272,7 +271,7 @@ bool fileIsNewer(const std::string& source, const std::string& destination) {
 }
 
 std::string generateFilenameBase(const std::string& prefix, const std::string& suffix) {
-    const std::string stem = prefix + System::currentDateString() + "_";
+    const std::string stem = prefix + localDateString() + "_";
     Array<std::string> existing;
     FileSystem::getFiles(stem + "*", existing, true);
     Set<std::string> used;

@@ -2,7 +2,7 @@
 
 #include "CVB/FileSystem.h"
 #include "CVB/Log.h"
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 #include "CVB/debugAssert.h"
 #include "FileAccess.h"
 
@@ -48,7 +48,7 @@ BinaryOutput::BinaryOutput(const std::string& filename, CVBEndian fileEndian) : 
 }
 
 BinaryOutput::~BinaryOutput() {
-    System::free(m_buffer);
+    SystemMemory::free(m_buffer);
     m_buffer = nullptr;
 }
 
@@ -79,7 +79,7 @@ void BinaryOutput::setPosition(std::int64_t position) {
         const std::int64_t gap = inBuffer - m_bufferLen;
         m_pos = m_bufferLen;
         reserveBytes(gap);
-        System::memzero(m_buffer + m_pos, static_cast<std::size_t>(gap));
+        SystemMemory::memzero(m_buffer + m_pos, static_cast<std::size_t>(gap));
         m_pos += gap;
     } else {
         m_pos = inBuffer;
@@ -126,12 +126,12 @@ void BinaryOutput::reserveSlow(std::int64_t n) {
 bool BinaryOutput::growTo(std::int64_t newAllocation) {
     // Allocate, copy, then free: the old buffer must survive a refusal, since the flush that
     // follows one still writes it out.
-    auto* fresh = static_cast<std::uint8_t*>(System::malloc(static_cast<std::size_t>(newAllocation)));
+    auto* fresh = static_cast<std::uint8_t*>(SystemMemory::malloc(static_cast<std::size_t>(newAllocation)));
     if (fresh == nullptr) {
         return false;
     }
-    System::memcpy(fresh, m_buffer, static_cast<std::size_t>(dataEnd()));
-    System::free(m_buffer);
+    SystemMemory::memcpy(fresh, m_buffer, static_cast<std::size_t>(dataEnd()));
+    SystemMemory::free(m_buffer);
     m_buffer = fresh;
     m_maxBufferLen = newAllocation;
     return true;
@@ -209,7 +209,7 @@ void BinaryOutput::commit(bool flush) {
 void BinaryOutput::commit(std::uint8_t* destination) {
     settleDataEnd();
     if (m_bufferLen > 0) {
-        System::memcpy(destination, m_buffer, static_cast<std::size_t>(m_bufferLen));
+        SystemMemory::memcpy(destination, m_buffer, static_cast<std::size_t>(m_bufferLen));
     }
     m_committed = true;
 }
@@ -223,7 +223,7 @@ void BinaryOutput::writeBytes(const void* bytes, std::int64_t count) {
     } else {
         reserveBytes(count);
     }
-    System::memcpy(m_buffer + m_pos, bytes, static_cast<std::size_t>(count));
+    SystemMemory::memcpy(m_buffer + m_pos, bytes, static_cast<std::size_t>(count));
     m_pos += count;
 }
 
@@ -392,7 +392,7 @@ void BinaryOutput::compress(const std::string& header, int level) {
         libdeflate_zlib_compress_bound(compressor, static_cast<std::size_t>(dataLen)));
     const std::int64_t streamRoom = std::max(roomyEstimate, bound);
     const std::int64_t allocation = headerSize + 4 + streamRoom;
-    auto* fresh = static_cast<std::uint8_t*>(System::malloc(static_cast<std::size_t>(allocation)));
+    auto* fresh = static_cast<std::uint8_t*>(SystemMemory::malloc(static_cast<std::size_t>(allocation)));
     if (fresh == nullptr) {
         libdeflate_free_compressor(compressor);
         throw kCompressNoRam;
@@ -415,11 +415,11 @@ void BinaryOutput::compress(const std::string& header, int level) {
                                  fresh + headerSize + 4, static_cast<std::size_t>(streamRoom));
     libdeflate_free_compressor(compressor);
     if (produced == 0) {
-        System::free(fresh);
+        SystemMemory::free(fresh);
         throw kCompressFailed;
     }
 
-    System::free(m_buffer);
+    SystemMemory::free(m_buffer);
     m_buffer = fresh;
     m_maxBufferLen = allocation;
     m_bufferLen = headerSize + 4 + static_cast<std::int64_t>(produced);

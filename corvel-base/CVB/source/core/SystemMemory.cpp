@@ -1,4 +1,4 @@
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 
 #include <ipps.h>
 
@@ -31,58 +31,58 @@ void inKitChunks(std::size_t bytes, Op op) {
 
 }  // namespace
 
-void* System::mallocThroughKit(std::size_t bytes) {
+void* SystemMemory::mallocThroughKit(std::size_t bytes) {
     return bytes > kMaxKitLength ? nullptr : ippsMalloc_8u(static_cast<int>(bytes));
 }
 
-void* System::calloc(std::size_t count, std::size_t size) {
+void* SystemMemory::calloc(std::size_t count, std::size_t size) {
     std::size_t bytes = 0;
     if (__builtin_mul_overflow(count, size, &bytes)) {
         return nullptr;
     }
-    void* block = System::malloc(bytes);
+    void* block = SystemMemory::malloc(bytes);
     if (block != nullptr) {
         ippsZero_8u(static_cast<Ipp8u*>(block), static_cast<int>(bytes));
     }
     return block;
 }
 
-void* System::realloc(void* block, std::size_t newSize, std::size_t oldSize) {
-    void* fresh = System::malloc(newSize);
+void* SystemMemory::realloc(void* block, std::size_t newSize, std::size_t oldSize) {
+    void* fresh = SystemMemory::malloc(newSize);
     if (fresh != nullptr && block != nullptr) {
-        System::memcpy(fresh, block, std::min(oldSize, newSize));
+        SystemMemory::memcpy(fresh, block, std::min(oldSize, newSize));
     }
     ippsFree(block);
     return fresh;
 }
 
-void System::memcpy(void* destination, const void* source, std::size_t bytes) {
+void SystemMemory::memcpy(void* destination, const void* source, std::size_t bytes) {
     auto* dst = static_cast<Ipp8u*>(destination);
     const auto* src = static_cast<const Ipp8u*>(source);
     inKitChunks(bytes, [&](std::size_t offset, int piece) { ippsCopy_8u(src + offset, dst + offset, piece); });
 }
 
-void System::memset(void* destination, unsigned char value, std::size_t bytes) {
+void SystemMemory::memset(void* destination, unsigned char value, std::size_t bytes) {
     auto* dst = static_cast<Ipp8u*>(destination);
     inKitChunks(bytes, [&](std::size_t offset, int piece) { ippsSet_8u(value, dst + offset, piece); });
 }
 
-void System::memzero(void* destination, std::size_t bytes) {
+void SystemMemory::memzero(void* destination, std::size_t bytes) {
     auto* dst = static_cast<Ipp8u*>(destination);
     inKitChunks(bytes, [&](std::size_t offset, int piece) { ippsZero_8u(dst + offset, piece); });
 }
 
-void System::createBufferPool() {}
+void SystemMemory::createBufferPool() {}
 
-void System::destroyBufferPool() {}
+void SystemMemory::destroyBufferPool() {}
 
-void System::resetMallocPerformanceCounters() {}
+void SystemMemory::resetMallocPerformanceCounters() {}
 
-std::string System::mallocStatus() {
+std::string SystemMemory::mallocStatus() {
     return "NO_BUFFERPOOL";
 }
 
-std::string System::mallocPerformance() {
+std::string SystemMemory::mallocPerformance() {
     return "NO_BUFFERPOOL";
 }
 

@@ -1,7 +1,7 @@
 #include "CVB/FilePath.h"
 
 #include "CVB/format.h"
-#include "FileAccess.h"
+#include "PathSeparator.h"
 
 #include <fnmatch.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "CVB/Random.h"
 
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ Random::Random(std::uint32_t seed, bool threadsafe) {
 Random::Random(void*) {}
 
 Random::~Random() {
-    System::free(state);
+    SystemMemory::free(state);
 }
 
 Random& Random::common() {
@@ -44,7 +44,7 @@ void Random::reset(std::uint32_t seed, bool threadsafe) {
     // The old flag decides the lock: a generator being made threadsafe is not yet shared.
     DrawLock lock(*this);
     if (!state) {
-        state = static_cast<std::uint32_t*>(System::malloc(N * sizeof(std::uint32_t)));
+        state = static_cast<std::uint32_t*>(SystemMemory::malloc(N * sizeof(std::uint32_t)));
         if (!state) {
             throw std::bad_alloc();
         }

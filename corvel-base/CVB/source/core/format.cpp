@@ -1,10 +1,11 @@
 #include "CVB/format.h"
 
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 #include "DataLocale.h"
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <locale.h>
 
 namespace CVB {
@@ -60,7 +61,7 @@ std::string vformat(const char* fmt, va_list argPtr) {
         return textOf(stackBuffer, chars);
     }
 
-    auto* heapBuffer = static_cast<char*>(System::malloc(chars + 1));
+    auto* heapBuffer = static_cast<char*>(SystemMemory::malloc(chars + 1));
     if (heapBuffer == nullptr) {
         // The allocator refuses lengths of 2^31 bytes and more; the truncated text is
         // still more useful to a caller reporting an error than nothing.
@@ -68,7 +69,7 @@ std::string vformat(const char* fmt, va_list argPtr) {
     }
     std::vsnprintf(heapBuffer, chars + 1, fmt, argPtr);
     std::string result = textOf(heapBuffer, chars);
-    System::free(heapBuffer);
+    SystemMemory::free(heapBuffer);
     return result;
 }
 
@@ -78,6 +79,31 @@ std::string format(const char* fmt, ...) {
     std::string result = vformat(fmt, argPtr);
     va_end(argPtr);
     return result;
+}
+
+namespace {
+
+bool localNow(std::tm& local) {
+    const std::time_t now = std::time(nullptr);
+    return localtime_r(&now, &local) != nullptr;
+}
+
+}  // namespace
+
+std::string localDateString() {
+    std::tm local{};
+    if (!localNow(local)) {
+        return "";
+    }
+    return format("%d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+std::string localTimeString() {
+    std::tm local{};
+    if (!localNow(local)) {
+        return "";
+    }
+    return format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 }  // namespace CVB

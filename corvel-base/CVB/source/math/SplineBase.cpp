@@ -1,5 +1,6 @@
 #include "CVB/SplineBase.h"
 
+#include "CVB/Matrix4.h"
 #include "CVB/ParseError.h"
 #include "CVB/debugAssert.h"
 #include "CVB/scalarMath.h"

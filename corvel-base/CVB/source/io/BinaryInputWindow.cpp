@@ -28,11 +28,11 @@ void BinaryInput::loadWindow(std::int64_t startPosition, std::int64_t minLength)
     if (m_windowCapacity < minLength) {
         // The window is refilled from the file below, so its old bytes need no copy; the old
         // block stays in place until the new one exists.
-        auto* larger = static_cast<std::uint8_t*>(System::alignedMalloc(static_cast<std::size_t>(minLength), 16));
+        auto* larger = static_cast<std::uint8_t*>(SystemMemory::alignedMalloc(static_cast<std::size_t>(minLength), 16));
         if (larger == nullptr) {
             throw "Tried to read a larger memory chunk than could fit in memory. (2)";
         }
-        System::alignedFree(const_cast<std::uint8_t*>(m_buffer));
+        SystemMemory::alignedFree(const_cast<std::uint8_t*>(m_buffer));
         m_buffer = larger;
         m_windowCapacity = minLength;
     }

@@ -54,14 +54,14 @@ void BinaryInput::decompress(const std::uint8_t* data, std::int64_t dataLen) {
     }
     std::uint8_t* out = nullptr;
     if (n > 0) {
-        out = static_cast<std::uint8_t*>(System::alignedMalloc(n, 16));
+        out = static_cast<std::uint8_t*>(SystemMemory::alignedMalloc(n, 16));
         if (out == nullptr) {
             return;
         }
     }
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     if (decompressor == nullptr) {
-        System::alignedFree(out);
+        SystemMemory::alignedFree(out);
         return;
     }
     // An empty output still needs a valid pointer for the decompressor to hold.
@@ -72,7 +72,7 @@ void BinaryInput::decompress(const std::uint8_t* data, std::int64_t dataLen) {
                                    out != nullptr ? out : &none, n, &produced);
     libdeflate_free_decompressor(decompressor);
     if (result != LIBDEFLATE_SUCCESS) {
-        System::alignedFree(out);
+        SystemMemory::alignedFree(out);
         return;
     }
     m_buffer = out;

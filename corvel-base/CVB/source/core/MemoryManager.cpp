@@ -1,6 +1,6 @@
 #include "CVB/MemoryManager.h"
 
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 
 #include <ipps.h>
 
@@ -23,11 +23,11 @@ std::shared_ptr<T> sharedInstance() {
 }  // namespace
 
 void* MemoryManager::alloc(std::size_t bytes) {
-    return System::malloc(bytes);
+    return SystemMemory::malloc(bytes);
 }
 
 void MemoryManager::free(void* pointer) {
-    System::free(pointer);
+    SystemMemory::free(pointer);
 }
 
 bool MemoryManager::isThreadsafe() const {
@@ -39,11 +39,11 @@ MemoryManager::Ref MemoryManager::create() {
 }
 
 void* AlignedMemoryManager::alloc(std::size_t bytes) {
-    return System::alignedMalloc(bytes, 16);
+    return SystemMemory::alignedMalloc(bytes, 16);
 }
 
 void AlignedMemoryManager::free(void* pointer) {
-    System::alignedFree(pointer);
+    SystemMemory::alignedFree(pointer);
 }
 
 bool AlignedMemoryManager::isThreadsafe() const {

@@ -4,6 +4,7 @@
 #include "CVB/Any.h"
 #include "CVB/BinaryInput.h"
 #include "CVB/BinaryOutput.h"
+#include "CVB/CoordinateFrame.h"
 #include "CVB/Plane.h"
 #include "ShapeSupport.h"
 

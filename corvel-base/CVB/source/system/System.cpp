@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <sys/time.h>
 #include <system_error>
 
 namespace CVB {
@@ -49,11 +50,6 @@ void sleepMicroseconds(double seconds) {
     duration.tv_sec = static_cast<time_t>(whole / 1000000);
     duration.tv_nsec = static_cast<long>(whole % 1000000) * 1000;
     nanosleep(&duration, nullptr);
-}
-
-bool localNow(std::tm& local) {
-    const std::time_t now = std::time(nullptr);
-    return localtime_r(&now, &local) != nullptr;
 }
 
 }  // namespace
@@ -211,7 +207,10 @@ const std::string& System::appDataDir() {
 }
 
 void System::initTime() {
-    gettimeofday(&m_start, nullptr);
+    timeval start{};
+    gettimeofday(&start, nullptr);
+    m_startSeconds = start.tv_sec;
+    m_startMicroseconds = start.tv_usec;
     const std::time_t now = std::time(nullptr);
     double realWorld = static_cast<double>(now);
     std::tm local{};
@@ -225,8 +224,8 @@ double System::time() {
     const System& system = instance();
     timeval now{};
     gettimeofday(&now, nullptr);
-    const double elapsed = static_cast<double>(now.tv_sec - system.m_start.tv_sec) +
-                           static_cast<double>(now.tv_usec - system.m_start.tv_usec) / 1000000.0;
+    const double elapsed = static_cast<double>(now.tv_sec - system.m_startSeconds) +
+                           static_cast<double>(now.tv_usec - system.m_startMicroseconds) / 1000000.0;
     return elapsed + system.m_realWorldTimeAtStart;
 }
 
@@ -247,19 +246,11 @@ void System::sleep(double t) {
 }
 
 std::string System::currentDateString() {
-    std::tm local{};
-    if (!localNow(local)) {
-        return "";
-    }
-    return format("%d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return localDateString();
 }
 
 std::string System::currentTimeString() {
-    std::tm local{};
-    if (!localNow(local)) {
-        return "";
-    }
-    return format("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return localTimeString();
 }
 
 std::string System::currentProgramFilename() {

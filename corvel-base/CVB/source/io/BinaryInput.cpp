@@ -1,6 +1,6 @@
 #include "CVB/BinaryInput.h"
 
-#include "CVB/System.h"
+#include "CVB/SystemMemory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,13 +60,13 @@ BinaryInput::BinaryInput(const std::uint8_t* data, std::int64_t dataLen, CVBEndi
     } else if (copyMemory) {
         if (dataLen > 0) {
             auto* copy = static_cast<std::uint8_t*>(
-                System::alignedMalloc(static_cast<std::size_t>(dataLen), 16));
+                SystemMemory::alignedMalloc(static_cast<std::size_t>(dataLen), 16));
             if (copy == nullptr) {
                 // Like an undecodable compressed block: an empty reader the caller can detect.
                 m_intact = false;
                 return;
             }
-            System::memcpy(copy, data, static_cast<std::size_t>(dataLen));
+            SystemMemory::memcpy(copy, data, static_cast<std::size_t>(dataLen));
             m_buffer = copy;
         }
         m_length = m_bufferLength = dataLen;
@@ -79,7 +79,7 @@ BinaryInput::BinaryInput(const std::uint8_t* data, std::int64_t dataLen, CVBEndi
 BinaryInput::~BinaryInput() {
     if (m_freeBuffer) {
         // Owned buffers were allocated by this reader, so casting away const is sound.
-        System::alignedFree(const_cast<std::uint8_t*>(m_buffer));
+        SystemMemory::alignedFree(const_cast<std::uint8_t*>(m_buffer));
     }
     m_buffer = nullptr;
 }
@@ -125,7 +125,7 @@ void BinaryInput::readBytes(void* destination, std::int64_t n) {
     if (n == 0) {
         return;
     }
-    System::memcpy(destination, m_buffer + m_pos, static_cast<std::size_t>(n));
+    SystemMemory::memcpy(destination, m_buffer + m_pos, static_cast<std::size_t>(n));
     m_pos += n;
 }
 

@@ -1,5 +1,6 @@
-// Pieces shared by the bounding volumes: the standard library draw they take their random
-// points from, and the stop on plane lists too long for a 32-bit culling mask.
+// Pieces shared by the shapes (the 2D rectangle here, the bounding volumes of the geometry
+// wing): the standard library draw they take their random points from, and the stop on plane
+// lists too long for a 32-bit culling mask. Internal to the library.
 #pragma once
 
 #include "CVB/debugAssert.h"
