@@ -2,7 +2,7 @@
 
 #include "MacUtilsInternal.h"
 
-#include "AsciiText.h"
+#include "TextBytes.h"
 #include "MacPaths.h"
 
 #include <fcntl.h>

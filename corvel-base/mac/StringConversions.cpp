@@ -1,5 +1,7 @@
 #include "StringConversions.h"
 
+#include "TextBytes.h"
+
 #include <cstdint>
 
 static_assert(sizeof(wchar_t) == 4, "wide strings must hold UTF-32 code units");
@@ -10,24 +12,6 @@ namespace MacUtils {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void appendUTF8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -97,7 +81,7 @@ std::string getstring(const std::wstring& utf32) {
         // wchar_t is signed here: negative units land above U+10FFFF and are replaced too.
         const char32_t c = static_cast<char32_t>(static_cast<std::uint32_t>(unit));
         const bool valid = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        appendUTF8(out, valid ? c : kReplacement);
+        CVB::appendUtf8(out, valid ? c : kReplacement);
     }
     return out;
 }

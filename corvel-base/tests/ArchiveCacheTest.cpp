@@ -8,7 +8,7 @@
 #include "CVB/System.h"
 #include "CVB/fileutils.h"
 #include "CVB/stringutils.h"
-#include "FileTestSupport.h"
+#include "TestSupport/FileTestSupport.h"
 #include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>

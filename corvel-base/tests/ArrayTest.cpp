@@ -1,6 +1,6 @@
 #include "CVB/Array.h"
 
-#include "ContainerTestSupport.h"
+#include "TestSupport/ContainerTestSupport.h"
 #include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "CVB/FileSystem.h"
 #include "BinaryInputWindow.h"
 #include "ArchiveCache.h"
-#include "FileTestSupport.h"
+#include "TestSupport/FileTestSupport.h"
 #include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>

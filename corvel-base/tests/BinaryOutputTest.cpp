@@ -1,9 +1,9 @@
 #include "CVB/BinaryOutput.h"
 
 #include "CVB/BinaryInput.h"
-#include "ContainerTestSupport.h"
+#include "TestSupport/ContainerTestSupport.h"
 #include "TestSupport/FailureHook.h"
-#include "FileTestSupport.h"
+#include "TestSupport/FileTestSupport.h"
 #include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "CVB/Ray.h"
 #include "CVB/Sphere.h"
 #include "CVB/Vector4.h"
-#include "DoubleVector.h"
-#include "MathTestSupport.h"
+#include "TestSupport/DoubleVector.h"
+#include "TestSupport/MathTestSupport.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/FailureHook.h"
 

@@ -12,8 +12,8 @@
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
 #include "CVB/Vector3.h"
-#include "DoubleVector.h"
-#include "MathTestSupport.h"
+#include "TestSupport/DoubleVector.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

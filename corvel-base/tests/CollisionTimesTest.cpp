@@ -11,8 +11,8 @@
 #include "CVB/Ray.h"
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
-#include "DoubleVector.h"
-#include "MathTestSupport.h"
+#include "TestSupport/DoubleVector.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "CVB/Color4unorm8.h"
 #include "CVB/unorm8.h"
 
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 #include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>

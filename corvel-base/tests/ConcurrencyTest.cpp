@@ -15,7 +15,7 @@
 #include "CVB/System.h"
 #include "CVB/fileutils.h"
 
-#include "FileTestSupport.h"
+#include "TestSupport/FileTestSupport.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/ScratchFolder.h"
 

@@ -3,7 +3,7 @@
 #include "CVB/BinaryOutput.h"
 #include "CVB/CoordinateFrame.h"
 #include "CVB/PhysicsFrame.h"
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CVB/FileSystem.h"
 
 #include "ArchiveCache.h"
-#include "FileTestSupport.h"
+#include "TestSupport/FileTestSupport.h"
 #include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>

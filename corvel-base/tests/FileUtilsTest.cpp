@@ -5,7 +5,7 @@
 #include "CVB/FileNotFound.h"
 #include "CVB/FileSystem.h"
 #include "CVB/System.h"
-#include "FileTestSupport.h"
+#include "TestSupport/FileTestSupport.h"
 #include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "CVB/Plane.h"
 #include "CVB/Ray.h"
 #include "CVB/Sphere.h"
-#include "DoubleVector.h"
-#include "MathTestSupport.h"
+#include "TestSupport/DoubleVector.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "CVB/Vector2.h"
 #include "CVB/Vector3.h"
 #include "CVB/Vector4.h"
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

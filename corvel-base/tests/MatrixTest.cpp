@@ -6,7 +6,7 @@
 #include "CVB/Matrix4.h"
 #include "CVB/Matrix4float64.h"
 #include "CVB/Vector4.h"
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 #include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>

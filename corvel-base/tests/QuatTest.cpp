@@ -2,7 +2,7 @@
 #include "CVB/BinaryOutput.h"
 #include "CVB/Matrix3.h"
 #include "CVB/Quat.h"
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

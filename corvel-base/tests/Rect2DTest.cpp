@@ -4,7 +4,7 @@
 #include "CVB/Matrix4.h"
 #include "CVB/ParseError.h"
 #include "CVB/Rect2D.h"
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

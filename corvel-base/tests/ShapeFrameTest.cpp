@@ -10,7 +10,7 @@
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
 #include "CVB/Vector4.h"
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "CVB/Capsule.h"
 #include "CVB/CoordinateFrame.h"
 #include "CVB/Cylinder.h"
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 #include "TestSupport/ChildProcess.h"
 
 #include <gtest/gtest.h>

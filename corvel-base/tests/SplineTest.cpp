@@ -8,7 +8,7 @@
 #include "CVB/UprightSpline.h"
 #include "CVB/debugAssert.h"
 
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 #include "TestSupport/Thrown.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "CVB/Set.h"
 #include "CVB/Table.h"
 
-#include "ContainerTestSupport.h"
+#include "TestSupport/ContainerTestSupport.h"
 #include "TestSupport/FailureHook.h"
 
 #include <gtest/gtest.h>

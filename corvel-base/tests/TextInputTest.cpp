@@ -5,7 +5,7 @@
 #include "TestSupport/ScratchFolder.h"
 #include "TestSupport/Thrown.h"
 #include "TestSupport/FailureHook.h"
-#include "FileTestSupport.h"
+#include "TestSupport/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "CVB/System.h"
 
 #include "TestSupport/CommaLocale.h"
-#include "FileTestSupport.h"
+#include "TestSupport/FileTestSupport.h"
 #include "TestSupport/Environment.h"
 #include "TestSupport/ScratchFolder.h"
 #include "TestSupport/Thrown.h"

@@ -3,7 +3,7 @@
 #include "CVB/BinaryOutput.h"
 #include "CVB/Ray.h"
 #include "CVB/Triangle.h"
-#include "MathTestSupport.h"
+#include "TestSupport/MathTestSupport.h"
 
 #include <gtest/gtest.h>
 

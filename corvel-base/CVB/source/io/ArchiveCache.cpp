@@ -1,7 +1,7 @@
 #include "ArchiveCache.h"
 
 #include "CVB/FileSystem.h"
-#include "AsciiText.h"
+#include "TextBytes.h"
 
 #include <fcntl.h>
 #include <time.h>

@@ -1,10 +1,18 @@
 #include "CVB/BinaryInput.h"
 
+#include "BinaryInputSource.h"
+#include "BinaryInputWindow.h"
+#include "CVB/FileSystem.h"
 #include "CVB/SystemMemory.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace CVB {
 
@@ -304,6 +312,210 @@ void BinaryInput::endBits() {
     }
     m_beginEndBits = 0;
     m_bitPos = 0;
+}
+
+void BinaryInput::openArchiveMember(const std::string& archive) {
+    FileSystem::markFileUsed(m_filename);
+    AlignedBlock buffer(std::int64_t{0});
+    const std::int64_t length = readArchiveMember(m_filename, archive, [&](const std::string&, std::int64_t size) {
+        buffer.allocate(size);
+        if (size > 0 && buffer.get() == nullptr) {
+            throw "Not enough memory to load the archive member.";
+        }
+        return buffer.get();
+    });
+    m_buffer = buffer.release();
+    m_length = m_bufferLength = length;
+}
+
+void BinaryInput::decompressLoaded(std::uint8_t* raw, std::int64_t rawLength, const std::string& header) {
+    AlignedBlock compressed(raw);
+    m_length = m_bufferLength = 0;
+    m_intact = false;
+
+    std::int64_t d = 0;
+    if (!header.empty()) {
+        const auto scan = static_cast<std::size_t>(std::min<std::int64_t>(rawLength, 256));
+        const void* lineFeed = scan > 0 ? std::memchr(compressed.get(), '\n', scan) : nullptr;
+        const std::int64_t lineLength =
+            lineFeed != nullptr ? static_cast<const std::uint8_t*>(lineFeed) - compressed.get() + 1 : 0;
+        if (lineLength != static_cast<std::int64_t>(header.size()) ||
+            std::memcmp(compressed.get(), header.data(), header.size()) != 0) {
+            return;
+        }
+        // The writer puts a zero byte after the header line.
+        d = lineLength + 1;
+    }
+    if (d + 4 > rawLength) {
+        return;
+    }
+    std::uint32_t n;
+    std::memcpy(&n, compressed.get() + d, 4);
+    if (m_swapBytes) {
+        n = __builtin_bswap32(n);
+    }
+    // No zlib stream expands anywhere near that much; such a size is damage, not data.
+    if (static_cast<std::int64_t>(n) >= 500 * rawLength) {
+        return;
+    }
+    decompress(compressed.get() + d, rawLength - d);
+}
+
+void BinaryInput::decompress(const std::uint8_t* data, std::int64_t dataLen) {
+    m_intact = false;
+    if (dataLen < 4) {
+        return;
+    }
+    std::uint32_t n;
+    std::memcpy(&n, data, 4);
+    if (m_swapBytes) {
+        n = __builtin_bswap32(n);
+    }
+    std::uint8_t* out = nullptr;
+    if (n > 0) {
+        out = static_cast<std::uint8_t*>(SystemMemory::alignedMalloc(n, 16));
+        if (out == nullptr) {
+            return;
+        }
+    }
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (decompressor == nullptr) {
+        SystemMemory::alignedFree(out);
+        return;
+    }
+    // An empty output still needs a valid pointer for the decompressor to hold.
+    std::uint8_t none = 0;
+    std::size_t produced = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress(decompressor, data + 4, static_cast<std::size_t>(dataLen - 4),
+                                   out != nullptr ? out : &none, n, &produced);
+    libdeflate_free_decompressor(decompressor);
+    if (result != LIBDEFLATE_SUCCESS) {
+        SystemMemory::alignedFree(out);
+        return;
+    }
+    m_buffer = out;
+    m_length = m_bufferLength = static_cast<std::int64_t>(produced);
+    m_intact = true;
+}
+
+BinaryInput::BinaryInput(const std::string& filename, CVBEndian fileEndian, bool compressed,
+                         const std::string& header)
+    : m_filename(filename) {
+    setEndian(fileEndian);
+    m_freeBuffer = true;
+    std::string archive;
+    bool inArchive;
+    {
+        // A member is found and read from one version of its archive, checked once.
+        ArchiveSession session;
+        inArchive = FileSystem::inZipfile(m_filename, archive);
+        if (inArchive) {
+            openArchiveMember(archive);
+        }
+    }
+    if (!inArchive) {
+        openPlainFile(compressed);
+    }
+    if (compressed) {
+        auto* raw = const_cast<std::uint8_t*>(std::exchange(m_buffer, nullptr));
+        decompressLoaded(raw, m_length, header);
+    }
+}
+
+void BinaryInput::openPlainFile(bool compressed) {
+    const std::int64_t length = FileSystem::size(m_filename);
+    FILE* file = FileSystem::fopen(m_filename, "rb");
+    if (file == nullptr || length < 0) {
+        if (file != nullptr) {
+            closeLocked(file);
+        }
+        throw fileNotFound(m_filename);
+    }
+    std::int64_t bufferLength = length;
+    if (!compressed) {
+        bufferLength = std::min(bufferLength, _internal::maxWindowLength());
+    }
+    AlignedBlock buffer(bufferLength);
+    if (bufferLength > 0 && buffer.get() == nullptr) {
+        if (compressed) {
+            closeLocked(file);
+            throw "Not enough memory to load compressed file. (1)";
+        }
+        // Under memory pressure a smaller window still reads the file, only in more steps.
+        while (buffer.get() == nullptr && bufferLength >= 1025) {
+            bufferLength /= 2;
+            buffer.allocate(bufferLength);
+        }
+        if (buffer.get() == nullptr) {
+            closeLocked(file);
+            throw "Not enough memory to load file.";
+        }
+    }
+    const std::size_t got =
+        bufferLength > 0 ? std::fread(buffer.get(), 1, static_cast<std::size_t>(bufferLength), file) : 0;
+    closeLocked(file);
+    if (static_cast<std::int64_t>(got) != bufferLength) {
+        throw couldNotRead(m_filename);
+    }
+    if (compressed && bufferLength != length) {
+        throw "Not enough memory to load compressed file. (2)";
+    }
+    m_buffer = buffer.release();
+    m_length = length;
+    m_bufferLength = bufferLength;
+    if (bufferLength < length) {
+        m_windowCapacity = bufferLength;
+    }
+}
+
+namespace {
+
+std::atomic<std::int64_t> s_maxWindowLength{_internal::DEFAULT_MAX_WINDOW};
+
+}  // namespace
+
+void _internal::setMaxWindowLength(std::int64_t bytes) {
+    s_maxWindowLength = std::max<std::int64_t>(bytes, 1);
+}
+
+std::int64_t _internal::maxWindowLength() {
+    return s_maxWindowLength;
+}
+
+void BinaryInput::loadWindow(std::int64_t startPosition, std::int64_t minLength) {
+    const std::int64_t position = getPosition();
+    if (m_windowCapacity < minLength) {
+        // The window is refilled from the file below, so its old bytes need no copy; the old
+        // block stays in place until the new one exists.
+        auto* larger = static_cast<std::uint8_t*>(SystemMemory::alignedMalloc(static_cast<std::size_t>(minLength), 16));
+        if (larger == nullptr) {
+            throw "Tried to read a larger memory chunk than could fit in memory. (2)";
+        }
+        SystemMemory::alignedFree(const_cast<std::uint8_t*>(m_buffer));
+        m_buffer = larger;
+        m_windowCapacity = minLength;
+    }
+    // Until the bytes are in, the window holds nothing, so a failure leaves no stale bytes
+    // that a later read could take for data.
+    m_alreadyRead = startPosition;
+    m_bufferLength = 0;
+    m_pos = position - m_alreadyRead;
+
+    FILE* file = std::fopen(m_filename.c_str(), "rb");
+    if (file == nullptr) {
+        throw fileNotFound(m_filename);
+    }
+    const std::int64_t toRead = std::min(m_length - startPosition, m_windowCapacity);
+    std::size_t got = 0;
+    if (fseeko(file, static_cast<off_t>(startPosition), SEEK_SET) == 0) {
+        got = std::fread(const_cast<std::uint8_t*>(m_buffer), 1, static_cast<std::size_t>(toRead), file);
+    }
+    std::fclose(file);
+    if (static_cast<std::int64_t>(got) != toRead) {
+        throw couldNotRead(m_filename);
+    }
+    m_bufferLength = toRead;
 }
 
 }  // namespace CVB

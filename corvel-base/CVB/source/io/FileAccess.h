@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ArchiveCache.h"
-#include "AsciiText.h"
+#include "TextBytes.h"
 #include "PathSeparator.h"
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"

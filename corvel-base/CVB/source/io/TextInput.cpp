@@ -5,7 +5,7 @@
 #include "CVB/debugAssert.h"
 #include "CVB/fileutils.h"
 #include "CVB/format.h"
-#include "AsciiText.h"
+#include "TextBytes.h"
 #include "DataLocale.h"
 #include "FileAccess.h"
 
@@ -968,21 +968,7 @@ bool TextInput::scanUnicodeEscape(std::string& text) {
         // A half of a pair without its other half stands for no character.
         code = 0xFFFD;
     }
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (code >> 18));
-        text += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    appendUtf8(text, static_cast<char32_t>(code));
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "CVB/stringutils.h"
 
 #include "AnyRecord.h"
-#include "AsciiText.h"
+#include "TextBytes.h"
 
 #include <cmath>
 #include <limits>
