@@ -509,23 +509,34 @@ Image imageOf(const std::vector<RGB>& pixels, std::size_t width, std::size_t hei
 
 }  // namespace
 
-// A 3:2 photo at the sizes file managers ask for: as close to an exact area average as
-// whole-number pixels allow, and as sharp; every pixel opaque although the fitted height
-// has a fraction.
+// Photos at the sizes file managers ask for, from reductions of 28x down to 1.2x: as close
+// to an exact area average as whole-number pixels allow, and as sharp; every pixel opaque
+// although the fitted height has a fraction.
 TEST(DrawImageSharpness, ShrinkingIsAnExactAreaAverage) {
-    constexpr std::size_t kWidth = 1800, kHeight = 1200;
-    const std::vector<RGB> photo = photoLike(kWidth, kHeight);
-    const Image image = imageOf(photo, kWidth, kHeight);
-    for (const int size : {64, 128, 199, 256, 299, 400}) {
-        SCOPED_TRACE(size);
-        const double width = size;
-        const double height = size / 1.5;
-        const Bitmap bitmap(size, static_cast<std::size_t>(std::lround(height)));
-        drawFitted(bitmap, image.get(), width, height);
-        const Planes ours = planesOf(bitmap);
-        const Planes reference = exactAreaAverage(photo, kWidth, kHeight, bitmap.width(), bitmap.height());
-        EXPECT_LE(meanAbsoluteError(ours, reference), 1.0);
-        EXPECT_GE(edgeEnergy(ours), 0.95 * edgeEnergy(reference));
+    struct Case {
+        std::size_t width, height;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {1800, 1200, {64, 128, 199, 256, 299, 400}},
+        {480, 360, {256, 299, 400, 479}},
+        {301, 203, {151, 200, 250, 300}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RGB> photo = photoLike(c.width, c.height);
+        const Image image = imageOf(photo, c.width, c.height);
+        const double aspect = static_cast<double>(c.width) / static_cast<double>(c.height);
+        for (const int size : c.sizes) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << size);
+            const double width = size;
+            const double height = size / aspect;
+            const Bitmap bitmap(size, static_cast<std::size_t>(std::lround(height)));
+            drawFitted(bitmap, image.get(), width, height);
+            const Planes ours = planesOf(bitmap);
+            const Planes reference = exactAreaAverage(photo, c.width, c.height, bitmap.width(), bitmap.height());
+            EXPECT_LE(meanAbsoluteError(ours, reference), 1.0);
+            EXPECT_GE(edgeEnergy(ours), 0.95 * edgeEnergy(reference));
+        }
     }
 }
 
