@@ -5,8 +5,11 @@ otherwise run, on documents made with samples/make-samples (a grainy, photo-like
   start-up  a 64 x 48 preview at -s 256     vs  djpeg decoding the same JPEG to /dev/null
   2 MP      a 1732 x 1155 preview at -s 256 vs  gdk-pixbuf-thumbnailer -s 256 on the same JPEG
   24 MP     a 6000 x 4000 preview at -s 256 vs  djpeg decoding the same JPEG to /dev/null
+  photo     a camera JPEG given with --photo (each one a row), wrapped into a document,
+            at -s 256 vs gdk-pixbuf-thumbnailer -s 256 on the same JPEG
 
-    bench/thumbnail_process.py [--build DIR] [--runs 9] [--only startup|2mp|24mp]
+    bench/thumbnail_process.py [--build DIR] [--runs 9] [--only startup|2mp|24mp|photo]
+                               [--photo FILE.jpg ...]
 
 Each pair runs alternately; the report gives the median wall and CPU times (CPU time is the
 steadier figure on a shared machine), their ratios against the goal, and the peak resident
@@ -46,6 +49,20 @@ def preview_of(doc):
     return data[1024:1024 + length]
 
 
+def document_of(jpeg_path, doc, maker, tmp):
+    """A document made by the sample writer with its preview swapped for the given JPEG."""
+    subprocess.run([maker, "--big", doc, "16", "16"], check=True)
+    with open(doc, "rb") as f:
+        header = bytearray(f.read(1024))
+    at = header.index(b"\0") + 1 + 2
+    at = header.index(b"\0", at) + 1 + 2 + 2
+    with open(jpeg_path, "rb") as f:
+        jpeg = f.read()
+    struct.pack_into("<I", header, at, len(jpeg))
+    with open(doc, "wb") as f:
+        f.write(bytes(header) + jpeg)
+
+
 def measure(name, ours, peer, peer_name, runs, goal, memory_goal=None):
     run(ours)  # warm the page cache
     run(peer)
@@ -76,7 +93,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(root, "build"))
     parser.add_argument("--runs", type=int, default=9)
-    parser.add_argument("--only", choices=["startup", "2mp", "24mp"])
+    parser.add_argument("--only", choices=["startup", "2mp", "24mp", "photo"])
+    parser.add_argument("--photo", action="append", default=[], help="a camera JPEG to add as a row")
     args = parser.parse_args()
 
     thumbnailer = os.path.join(args.build, "vantoria/PigmoraImageThumbnail/PigmoraImageThumbnail")
@@ -110,6 +128,14 @@ def main():
             name = f"{key}: {width}x{height} ({width * height / 1e6:.2f} MP) preview, -s 256, {args.runs} runs each"
             measure(name, ours, theirs, peer if peer == "djpeg" else "gdk-pixbuf-thumbnailer", args.runs, goal,
                     100 if key == "24mp" else None)
+        if args.only in (None, "photo"):
+            for index, photo in enumerate(args.photo):
+                doc = os.path.join(tmp, f"photo{index}.vtz")
+                document_of(photo, doc, maker, tmp)
+                ours = [thumbnailer, "-s", "256", doc, os.path.join(tmp, "ours.png")]
+                theirs = ["gdk-pixbuf-thumbnailer", "-s", "256", photo, os.path.join(tmp, "theirs.png")]
+                measure(f"photo: {os.path.basename(photo)}, -s 256, {args.runs} runs each", ours, theirs,
+                        "gdk-pixbuf-thumbnailer", args.runs, "1.0")
 
 
 if __name__ == "__main__":

@@ -59,25 +59,34 @@ struct ImageRelease {
 };
 
 // Fresh pages must be zeroed by the kernel when first written; for a preview of tens of
-// megapixels that costs about half as much as the decoding itself. This makes the pages of a
-// large block present on another core while the decoder fills the block from its start.
-// Populating changes no byte, so it cannot interfere with the decoder's writes.
+// megapixels that costs about half as much as the decoding itself. The pages of the block are
+// made present before the decoder writes them: a single request in place of a trap per page,
+// which on a preview of a few megapixels saves a tenth of the whole run; from 16 MiB on, on
+// another core while the decoder fills the block from its start. Populating changes no byte,
+// so it cannot interfere with the decoder's writes.
 class PagePrefetch {
 public:
     PagePrefetch(void* block, std::uint64_t bytes) {
-        constexpr std::uint64_t kWorthwhile = std::uint64_t{16} << 20;
-        if (bytes >= kWorthwhile) {
-            const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-            const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-            const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+        constexpr std::uint64_t kWorthwhile = std::uint64_t{256} << 10;
+        constexpr std::uint64_t kBeside = std::uint64_t{16} << 20;
+        if (bytes < kWorthwhile) {
+            return;
+        }
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+        const auto populate = [start, end] {
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+        };
+        if (bytes >= kBeside) {
             try {
-                m_thread = std::thread([start, end] {
-                    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-                });
+                m_thread = std::thread(populate);
+                return;
             } catch (const std::system_error&) {
-                // No thread to spare: the decoder takes the page faults itself.
+                // No thread to spare: populated here.
             }
         }
+        populate();
     }
     ~PagePrefetch() {
         if (m_thread.joinable()) {

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -61,11 +62,13 @@ bool writePng(cairo_surface_t* surface, const char* path) {
     const std::size_t channels = opaque ? 3 : 4;
 
     // Premultiplied native-endian ARGB to straight RGB(A) bytes, each row behind its filter byte.
+    // This buffer and the file's below are written before they are read: left uninitialised,
+    // their pages are touched once instead of twice.
     const std::size_t rowBytes = 1 + w * channels;
-    std::vector<std::uint8_t> raw(rowBytes * h);
+    const std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rowBytes * h]);
     for (std::size_t y = 0; y < h; ++y) {
         const std::uint32_t* in = row(y);
-        std::uint8_t* out = raw.data() + y * rowBytes;
+        std::uint8_t* out = raw.get() + y * rowBytes;
         *out++ = 1;  // Sub
         std::uint8_t previous[4] = {0, 0, 0, 0};
         for (std::size_t x = 0; x < w; ++x) {
@@ -89,29 +92,41 @@ bool writePng(cairo_surface_t* surface, const char* path) {
     if (!compressor) {
         return false;
     }
-    std::vector<std::uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
-    const std::size_t compressedSize =
-        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), compressed.data(), compressed.size());
-    if (compressedSize == 0) {
-        return false;
-    }
-
-    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    file.reserve(file.size() + compressedSize + 64);
+    const std::size_t rawSize = rowBytes * h;
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rawSize);
+    // The signature, IHDR and the IDAT chunk's length and type lie in front of the compressed
+    // data in the same block, its CRC and IEND behind it: the file is written in one piece.
+    std::vector<std::uint8_t> head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
     putBigEndian(header, static_cast<std::uint32_t>(width));
     putBigEndian(header, static_cast<std::uint32_t>(height));
     // 8 bits, RGB (2) or RGBA (6), deflate, adaptive filtering, no interlace.
     header.insert(header.end(), {8, static_cast<std::uint8_t>(opaque ? 2 : 6), 0, 0, 0});
-    putChunk(file, "IHDR", header.data(), header.size());
-    putChunk(file, "IDAT", compressed.data(), compressedSize);
-    putChunk(file, "IEND", nullptr, 0);
+    putChunk(head, "IHDR", header.data(), header.size());
+    constexpr std::size_t kTail = 4 + 12;  // IDAT's CRC, then IEND
+    const std::size_t front = head.size() + 8;
+    const std::unique_ptr<std::uint8_t[]> file(new std::uint8_t[front + bound + kTail]);
+    std::copy(head.begin(), head.end(), file.get());
+    std::uint8_t* const data = file.get() + front;
+    const std::size_t compressedSize = libdeflate_zlib_compress(compressor.get(), raw.get(), rawSize, data, bound);
+    if (compressedSize == 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> around;
+    putBigEndian(around, static_cast<std::uint32_t>(compressedSize));
+    around.insert(around.end(), {'I', 'D', 'A', 'T'});
+    std::copy(around.begin(), around.end(), data - 8);
+    around.clear();
+    putBigEndian(around, libdeflate_crc32(0, data - 4, 4 + compressedSize));
+    putChunk(around, "IEND", nullptr, 0);
+    std::copy(around.begin(), around.end(), data + compressedSize);
+    const std::size_t fileSize = front + compressedSize + kTail;
 
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {
         return false;
     }
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    const bool written = std::fwrite(file.get(), 1, fileSize, out) == fileSize;
     const bool closed = std::fclose(out) == 0;
     if (!(written && closed)) {
         std::remove(path);

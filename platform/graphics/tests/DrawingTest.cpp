@@ -1,3 +1,4 @@
+#include "AreaAverage.h"
 #include "Bitmap.h"
 #include "TestSupport/PngReader.h"
 #include "TestSupport/ScratchFolder.h"
@@ -358,110 +359,30 @@ TEST_F(PNGTest, ReportsUnwritablePath) {
 
 namespace {
 
-// Planar double-precision RGB, for the reference resampling below.
-struct Planes {
-    std::size_t width = 0, height = 0;
-    std::vector<double> channel[3];
-    double at(int c, std::size_t x, std::size_t y) const { return channel[c][y * width + x]; }
-};
+using areaaverage::Planes;
 
-// The exact area average of an image stretched over an outWidth x outHeight grid, worked
-// out directly: each output pixel is the mean of the image over its footprint, every image
-// pixel weighted by the part of it that the footprint covers.
+static_assert(sizeof(RGB) == 3, "the reference reads the pixels as packed bytes");
+
 Planes exactAreaAverage(const std::vector<RGB>& image, std::size_t width, std::size_t height, std::size_t outWidth,
                         std::size_t outHeight) {
-    struct Tap {
-        std::size_t index;
-        double weight;
-    };
-    const auto taps = [](std::size_t side, std::size_t cells) {
-        std::vector<std::vector<Tap>> result(cells);
-        const double footprint = static_cast<double>(side) / static_cast<double>(cells);
-        for (std::size_t i = 0; i < cells; ++i) {
-            const double low = static_cast<double>(i) * footprint;
-            const double high = low + footprint;
-            for (auto k = static_cast<std::size_t>(low); k < side && static_cast<double>(k) < high; ++k) {
-                const double overlap = std::min(high, k + 1.0) - std::max(low, static_cast<double>(k));
-                if (overlap > 0) {
-                    result[i].push_back({k, overlap / footprint});
-                }
-            }
-        }
-        return result;
-    };
-    const auto columns = taps(width, outWidth);
-    const auto rows = taps(height, outHeight);
-    Planes out;
-    out.width = outWidth;
-    out.height = outHeight;
-    for (auto& c : out.channel) {
-        c.assign(outWidth * outHeight, 0);
-    }
-    std::vector<double> across(outWidth * 3);
-    for (std::size_t y = 0; y < outHeight; ++y) {
-        for (const Tap& row : rows[y]) {
-            std::fill(across.begin(), across.end(), 0);
-            for (std::size_t x = 0; x < outWidth; ++x) {
-                for (const Tap& column : columns[x]) {
-                    const RGB p = image[row.index * width + column.index];
-                    across[x * 3] += column.weight * p.r;
-                    across[x * 3 + 1] += column.weight * p.g;
-                    across[x * 3 + 2] += column.weight * p.b;
-                }
-            }
-            for (std::size_t x = 0; x < outWidth; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    out.channel[c][y * outWidth + x] += row.weight * across[x * 3 + c];
-                }
-            }
-        }
-    }
-    return out;
+    return areaaverage::exactAreaAverage(reinterpret_cast<const std::uint8_t*>(image.data()), width, height, outWidth,
+                                         outHeight);
 }
 
 Planes planesOf(const Bitmap& bitmap) {
-    Planes out;
-    out.width = bitmap.width();
-    out.height = bitmap.height();
-    for (auto& c : out.channel) {
-        c.resize(out.width * out.height);
-    }
+    Planes out(bitmap.width(), bitmap.height());
     for (std::size_t y = 0; y < out.height; ++y) {
         for (std::size_t x = 0; x < out.width; ++x) {
             const Pixel p = bitmap.at(x, y);
             EXPECT_EQ(p.a, 255) << "at " << x << "," << y;
-            out.channel[0][y * out.width + x] = p.r;
-            out.channel[1][y * out.width + x] = p.g;
-            out.channel[2][y * out.width + x] = p.b;
+            out.set(x, y, p.r, p.g, p.b);
         }
     }
     return out;
 }
 
-// Mean absolute difference per channel value.
-double meanAbsoluteError(const Planes& a, const Planes& b) {
-    double sum = 0;
-    for (int c = 0; c < 3; ++c) {
-        for (std::size_t i = 0; i < a.channel[c].size(); ++i) {
-            sum += std::fabs(a.channel[c][i] - b.channel[c][i]);
-        }
-    }
-    return sum / (3.0 * static_cast<double>(a.width * a.height));
-}
-
-// Mean absolute Laplacian over the inner pixels: how much fine detail is left.
-double edgeEnergy(const Planes& p) {
-    double sum = 0;
-    for (int c = 0; c < 3; ++c) {
-        for (std::size_t y = 1; y + 1 < p.height; ++y) {
-            for (std::size_t x = 1; x + 1 < p.width; ++x) {
-                sum += std::fabs(4 * p.at(c, x, y) - p.at(c, x - 1, y) - p.at(c, x + 1, y) - p.at(c, x, y - 1) -
-                                 p.at(c, x, y + 1));
-            }
-        }
-    }
-    return sum / (3.0 * static_cast<double>((p.width - 2) * (p.height - 2)));
-}
+using areaaverage::edgeEnergy;
+using areaaverage::meanAbsoluteError;
 
 // Draws the image as the thumbnail service does: a fitted size with a fraction, the drawing
 // mapped onto the bitmap rounded to whole pixels.
@@ -509,23 +430,34 @@ Image imageOf(const std::vector<RGB>& pixels, std::size_t width, std::size_t hei
 
 }  // namespace
 
-// A 3:2 photo at the sizes file managers ask for: as close to an exact area average as
-// whole-number pixels allow, and as sharp; every pixel opaque although the fitted height
-// has a fraction.
+// Photos at the sizes file managers ask for, from reductions of 28x down to 1.2x: as close
+// to an exact area average as whole-number pixels allow, and as sharp; every pixel opaque
+// although the fitted height has a fraction.
 TEST(DrawImageSharpness, ShrinkingIsAnExactAreaAverage) {
-    constexpr std::size_t kWidth = 1800, kHeight = 1200;
-    const std::vector<RGB> photo = photoLike(kWidth, kHeight);
-    const Image image = imageOf(photo, kWidth, kHeight);
-    for (const int size : {64, 128, 199, 256, 299, 400}) {
-        SCOPED_TRACE(size);
-        const double width = size;
-        const double height = size / 1.5;
-        const Bitmap bitmap(size, static_cast<std::size_t>(std::lround(height)));
-        drawFitted(bitmap, image.get(), width, height);
-        const Planes ours = planesOf(bitmap);
-        const Planes reference = exactAreaAverage(photo, kWidth, kHeight, bitmap.width(), bitmap.height());
-        EXPECT_LE(meanAbsoluteError(ours, reference), 1.0);
-        EXPECT_GE(edgeEnergy(ours), 0.95 * edgeEnergy(reference));
+    struct Case {
+        std::size_t width, height;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {1800, 1200, {64, 128, 199, 256, 299, 400}},
+        {480, 360, {256, 299, 400, 479}},
+        {301, 203, {151, 200, 250, 300}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RGB> photo = photoLike(c.width, c.height);
+        const Image image = imageOf(photo, c.width, c.height);
+        const double aspect = static_cast<double>(c.width) / static_cast<double>(c.height);
+        for (const int size : c.sizes) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << size);
+            const double width = size;
+            const double height = size / aspect;
+            const Bitmap bitmap(size, static_cast<std::size_t>(std::lround(height)));
+            drawFitted(bitmap, image.get(), width, height);
+            const Planes ours = planesOf(bitmap);
+            const Planes reference = exactAreaAverage(photo, c.width, c.height, bitmap.width(), bitmap.height());
+            EXPECT_LE(meanAbsoluteError(ours, reference), 1.0);
+            EXPECT_GE(edgeEnergy(ours), 0.95 * edgeEnergy(reference));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ThumbnailProvider.h"
 
+#include "AreaAverage.h"
 #include "CVB/System.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/PngReader.h"
@@ -7,6 +8,7 @@
 #include "VtzWriter.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <sys/stat.h>
 
@@ -420,6 +422,54 @@ TEST_F(ThumbnailDocuments, ThumbnailServiceWritesUprightPngs) {
     ASSERT_EQ(tilePng.width, 128);
     ASSERT_EQ(tilePng.height, 128);
     EXPECT_EQ(tilePng.at(1, 0), 0xFFFF0000u);
+}
+
+// The whole service, from a grainy photo-like preview to the PNG, at reductions from 1.2x to
+// 7.5x: the thumbnail is the exact area average of the pixels the decoder gives, and as sharp.
+// A second filter anywhere on the way (decoding, fitting, drawing, writing) softens it.
+TEST_F(ThumbnailDocuments, ThumbnailServiceWritesTheExactAreaAverageOfThePreview) {
+    struct Case {
+        int width, height;
+        std::vector<std::string> sizes;
+    };
+    const Case cases[] = {{480, 360, {"400", "299", "256", "64"}}, {300, 200, {"250", "199x100"}}};
+    for (const Case& c : cases) {
+        vtz::Bytes picture = vtz::testPicture(c.width, c.height);
+        std::uint32_t seed = 12345;
+        for (std::uint8_t& value : picture) {
+            seed = seed * 1664525u + 1013904223u;
+            value = static_cast<std::uint8_t>(std::clamp(value + static_cast<int>(seed >> 27) - 16, 0, 255));
+        }
+        const vtz::Bytes jpeg = vtz::encodeJpeg(picture, c.width, c.height, 90);
+        const std::string doc = write("grainy.vtz", vtz::document(vtz::Header{}, jpeg));
+
+        std::vector<std::uint8_t> decoded(static_cast<std::size_t>(c.width) * c.height * 3);
+        tjhandle decoder = tjInitDecompress();
+        ASSERT_EQ(tjDecompress2(decoder, jpeg.data(), jpeg.size(), decoded.data(), c.width, 0, c.height, TJPF_RGB, 0),
+                  0);
+        tjDestroy(decoder);
+
+        for (const std::string& size : c.sizes) {
+            SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " at " << size);
+            const fs::path png = dir_ / "grainy.png";
+            const ChildResult run = runThumbnailer({"-s", size, doc, png.string()});
+            ASSERT_TRUE(run.exitedWith(0)) << run.status << run.err;
+            const ArgbImage image = readPng(png);
+            const auto width = static_cast<std::size_t>(image.width);
+            const auto height = static_cast<std::size_t>(image.height);
+            areaaverage::Planes ours(width, height);
+            for (std::size_t y = 0; y < height; ++y) {
+                for (std::size_t x = 0; x < width; ++x) {
+                    const std::uint32_t p = image.at(static_cast<int>(x), static_cast<int>(y));
+                    ours.set(x, y, redOf(p), greenOf(p), blueOf(p));
+                }
+            }
+            const areaaverage::Planes reference =
+                areaaverage::exactAreaAverage(decoded.data(), c.width, c.height, width, height);
+            EXPECT_LE(areaaverage::meanAbsoluteError(ours, reference), 0.5);
+            EXPECT_GE(areaaverage::edgeEnergy(ours), 0.97 * areaaverage::edgeEnergy(reference));
+        }
+    }
 }
 
 TEST_F(ThumbnailDocuments, ThumbnailServiceRejectsBadArgumentsWithOneLine) {
