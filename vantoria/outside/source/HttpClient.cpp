@@ -54,10 +54,21 @@ std::size_t discard(char* /*data*/, std::size_t size, std::size_t count, void* /
     return size * count;
 }
 
-// One request on a multi handle of its own, which lets the caller wait in slices.
+// Each thread that sends keeps one multi handle, through which it waits in slices; libcurl
+// keeps the trusted authorities loaded there, and connections the server leaves open.
+CURLM* threadMulti() {
+    struct Multi {
+        CURLM* handle = curl_multi_init();
+        ~Multi() { curl_multi_cleanup(handle); }
+    };
+    thread_local Multi multi;
+    return multi.handle;
+}
+
+// One request on the thread's multi handle.
 struct Transfer {
     CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = threadMulti();
     bool added = false;
 
     ~Transfer() {
@@ -65,7 +76,6 @@ struct Transfer {
             curl_multi_remove_handle(multi, easy);
         }
         curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
     }
 };
 
@@ -132,6 +142,11 @@ ServerAddress parseServerAddress(const std::string& url, int port) {
 HttpResult httpGet(const ServerAddress& server, const std::string& target, std::chrono::milliseconds timeout,
                    const DeadlineFn& deadline) {
     HttpResult result;
+    // Past the deadline (stop() waited long enough) a request is not begun at all.
+    if (deadline() <= Clock::now()) {
+        result.error = "no answer in time";
+        return result;
+    }
     initialiseLibcurl();
     Transfer transfer;
     if (transfer.easy == nullptr || transfer.multi == nullptr) {

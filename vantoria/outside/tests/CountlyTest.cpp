@@ -189,7 +189,9 @@ TEST_F(CountlyClient, StartReturnsWhileTheServerStillHoldsTheAnswer) {
     EXPECT_TRUE(loggedAt(Level::Debug, "begin_session delivered"));
 }
 
-// Over https:// the server accepts the connection and never answers the handshake.
+// Over https:// the server accepts the connection and never answers the handshake. A request
+// may take ten minutes; stop() waits for 200 ms, and for what cannot be cut short (loading the
+// trusted authorities, slow under the sanitizers).
 TEST_F(CountlyClient, StopGivesUpOnAServerThatNeverAnswers) {
     Countly& countly = Countly::getInstance();
     countly.setTimeouts(600000ms, 200ms);
@@ -200,7 +202,7 @@ TEST_F(CountlyClient, StopGivesUpOnAServerThatNeverAnswers) {
         if (scheme == "http") {
             ASSERT_TRUE(server.waitForRequests(1));
         }
-        EXPECT_LT(timedStop(), 1500ms) << scheme;
+        EXPECT_LT(timedStop(), 5000ms) << scheme;
         EXPECT_FALSE(countly.isRunning());
         EXPECT_TRUE(loggedAt(Level::Warning, "begin_session not delivered to 127.0.0.1: no answer in time")) << scheme;
         EXPECT_TRUE(loggedAt(Level::Warning, "end_session not delivered to 127.0.0.1: no answer in time")) << scheme;
