@@ -191,7 +191,11 @@ Countly& Countly::getInstance() {
     return instance;
 }
 
-Countly::Countly() : m_impl(std::make_unique<Impl>()) {}
+Countly::Countly() {
+    // First, so that this object (and the thread it ends) goes before the TLS library at exit.
+    _internal::initialiseHttp();
+    m_impl = std::make_unique<Impl>();
+}
 
 Countly::~Countly() {
     // Ending the process without stop(): the session is abandoned, not ended; the host that

@@ -17,12 +17,6 @@ constexpr std::chrono::milliseconds kSlice{50};
 // A server that takes longer than this to accept the connection is taken for gone.
 constexpr std::chrono::milliseconds kConnectTimeout{3000};
 
-void initialiseLibcurl() {
-    // Never cleaned up: the client may still be ending a request while static objects go.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -84,6 +78,12 @@ std::string describe(CURLcode code, const char* message) {
 }
 
 }  // namespace
+
+void initialiseHttp() {
+    // Never cleaned up: the TLS library ends its own state at exit.
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 ServerAddress parseServerAddress(const std::string& url, int port) {
     ServerAddress address;
@@ -147,7 +147,7 @@ HttpResult httpGet(const ServerAddress& server, const std::string& target, std::
         result.error = "no answer in time";
         return result;
     }
-    initialiseLibcurl();
+    initialiseHttp();
     Transfer transfer;
     if (transfer.easy == nullptr || transfer.multi == nullptr) {
         result.error = "libcurl could not be started";

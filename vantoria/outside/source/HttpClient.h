@@ -15,6 +15,12 @@ using Clock = std::chrono::steady_clock;
 // Asked again and again while a request waits; the request gives up once it has passed.
 using DeadlineFn = std::function<Clock::time_point()>;
 
+// Starts libcurl and the TLS library under it, once per process. The analytics client calls
+// it when it is made, before anything it owns: objects made earlier are destroyed at exit
+// after the TLS library's own exit handler has run, and a thread of the client's that ends
+// then would leave the library's state for that thread behind.
+void initialiseHttp();
+
 struct ServerAddress {
     // "scheme://[user@]host[:port]" as libcurl writes it, e.g. "https://[::1]:8443".
     std::string origin;
