@@ -73,6 +73,9 @@ The Pigmora launcher as an application bundle with a desktop entry for
 Pigmora documents (.vtz), and the thumbnailer that file managers use to show
 their previews, with its MIME type.")
 set(CPACK_DEBIAN_PIGMORA_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PIGMORA_PACKAGE_DEPENDS "shared-mime-info, fonts-urw-base35")
+# The analytics client sets libcurl options of 7.87 (the symbols alone would ask for less) and
+# verifies HTTPS servers against the system's trust store, which ca-certificates keeps.
+set(CPACK_DEBIAN_PIGMORA_PACKAGE_DEPENDS
+    "shared-mime-info, fonts-urw-base35, libcurl4 (>= 7.87.0), ca-certificates")
 
 include(CPack)

@@ -1,6 +1,7 @@
 // The real Pigmora launcher, run off-screen with a scratch home and configuration folder.
 #include "AnalyticsServer.h"
 #include "AnalyticsSettings.h"
+#include "TlsFront.h"
 #include "TestSupport/ChildProcess.h"
 #include "TestSupport/CommaLocale.h"
 #include "TestSupport/ScratchFolder.h"
@@ -18,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +341,43 @@ TEST_F(Launcher, DoesNotWaitForAnAnalyticsServerThatNeverAnswers) {
     ASSERT_GE(lines.size(), 2u) << result.err;
     EXPECT_EQ(lines[0].rfind("QCustomApplication: showing", 0), 0u) << "the interface waited for the server";
     EXPECT_EQ(lines[1], "Countly: WARNING \"begin_session not delivered to 127.0.0.1: no answer in time\"");
+}
+
+// The front's certificate comes from an authority that only SSL_CERT_FILE makes trusted.
+TEST_F(Launcher, ReportsOverHttpsOnlyToAServerItTrusts) {
+    const std::string executable = derivedDataExecutable();
+    for (const bool trusted : {true, false}) {
+        AnalyticsServer server;
+        TlsFront front(server.port());
+        agreeToAnalytics(true, front.url());
+        std::vector<std::string> extra = {kGpuPass, kQuit};
+        if (trusted) {
+            extra.push_back("SSL_CERT_FILE=" + front.authority());
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const ChildResult result = run(executable, {}, extra);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(result.exitedWith(0)) << result.err;
+        const auto complaints = linesWith(result.err, {"Countly: WARNING", "Countly: ERROR"});
+        if (trusted) {
+            EXPECT_TRUE(complaints.empty()) << result.err;
+            const auto requests = server.requests();
+            ASSERT_EQ(requests.size(), 2u) << result.err;
+            EXPECT_EQ(requests[0]["begin_session"], "1");
+            EXPECT_TRUE(requests[0].checksumMatches(analytics_settings::kSalt));
+            EXPECT_EQ(requests[1]["end_session"], "1");
+            EXPECT_TRUE(requests[1].checksumMatches(analytics_settings::kSalt));
+        } else {
+            EXPECT_TRUE(server.requests().empty());
+            const std::string refusal = "not sent to 127.0.0.1: the server's certificate was not accepted (SSL "
+                                        "certificate problem: unable to get local issuer certificate)\"";
+            ASSERT_EQ(complaints.size(), 2u) << result.err;
+            EXPECT_EQ(complaints[0], "Countly: ERROR \"begin_session " + refusal);
+            EXPECT_EQ(complaints[1], "Countly: ERROR \"end_session " + refusal);
+            // A guard against a launcher held open; the client's own tests time stop() closely.
+            EXPECT_LT(took, std::chrono::seconds(10)) << "the launcher waited";
+        }
+    }
 }
 
 // A locale of our own whose numbers use a decimal comma, as a host's environment may ask for.

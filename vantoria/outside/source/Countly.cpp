@@ -1,6 +1,6 @@
 #include <cly/Countly.h>
 
-#include "HttpGet.h"
+#include "HttpClient.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -145,9 +145,12 @@ struct Countly::Impl {
             return std::min(ownDeadline, Clock::time_point(Clock::duration(stopDeadline.load())));
         };
         const _internal::HttpResult result =
-            _internal::httpGet(server, server.basePath + "/i?" + request.parameters, deadline);
+            _internal::httpGet(server, server.basePath + "/i?" + request.parameters, requestTimeout, deadline);
         if (result.status >= 200 && result.status < 300) {
             log(LogLevel::Debug, request.name + " delivered");
+        } else if (result.untrusted) {
+            // Nothing left the machine: a setting to correct, not a passing trouble.
+            log(LogLevel::Error, request.name + " not sent to " + server.host + ": " + result.error);
         } else if (result.status != 0) {
             log(LogLevel::Warning, request.name + " refused by " + server.host + ": HTTP " + std::to_string(result.status));
         } else {
@@ -188,7 +191,11 @@ Countly& Countly::getInstance() {
     return instance;
 }
 
-Countly::Countly() : m_impl(std::make_unique<Impl>()) {}
+Countly::Countly() {
+    // First, so that this object (and the thread it ends) goes before the TLS library at exit.
+    _internal::initialiseHttp();
+    m_impl = std::make_unique<Impl>();
+}
 
 Countly::~Countly() {
     // Ending the process without stop(): the session is abandoned, not ended; the host that

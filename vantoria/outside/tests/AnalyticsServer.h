@@ -1,5 +1,6 @@
 // An analytics server on 127.0.0.1 for tests: records every request it receives and answers
-// it, refuses it, or holds it unanswered until released.
+// it, refuses it, holds it unanswered until released, or closes the connection in the middle
+// of the answer's status line or body.
 #pragma once
 
 #include <QByteArray>
@@ -22,7 +23,7 @@
 
 class AnalyticsServer {
 public:
-    enum class Mode { Answer, Refuse, Hold };
+    enum class Mode { Answer, Refuse, Hold, CutInStatusLine, CutInBody };
 
     struct Request {
         std::string path;
@@ -152,8 +153,14 @@ private:
     static void answer(Connection& connection, Mode mode) {
         const std::string body = mode == Mode::Refuse ? "{\"result\":\"Refused\"}" : "{\"result\":\"Success\"}";
         const std::string status = mode == Mode::Refuse ? "500 Internal Server Error" : "200 OK";
-        const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        const std::string head = "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+        std::string reply = head + body;
+        if (mode == Mode::CutInStatusLine) {
+            reply.resize(std::string("HTTP/1.1 2").size());
+        } else if (mode == Mode::CutInBody) {
+            reply.resize(head.size() + body.size() / 2);
+        }
         [[maybe_unused]] const ssize_t wrote = ::send(connection.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         ::shutdown(connection.fd, SHUT_WR);
         connection.held = false;

@@ -1,14 +1,16 @@
 #include "AnalyticsServer.h"
-#include "HttpGet.h"
+#include "HttpClient.h"
+#include "TestSupport/Environment.h"
+#include "TlsFront.h"
 
 #include <cly/Countly.h>
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,14 +38,20 @@ void collect(Level level, const std::string& message) {
     logged().lines.emplace_back(level, message);
 }
 
+// The variables through which the environment sends requests through a proxy or names the
+// authorities to trust.
+const char* const kNetworkVariables[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                         "no_proxy",   "NO_PROXY",    "CURL_CA_BUNDLE", "SSL_CERT_FILE"};
+
 // The SDK is one object per process: every test configures all of it and ends its session.
+// The machine's proxies and trusted authorities are set aside; a test sets its own.
 class CountlyClient : public ::testing::Test {
 protected:
     void SetUp() override {
-        {
-            const std::lock_guard guard(logged().mutex);
-            logged().lines.clear();
+        for (const char* name : kNetworkVariables) {
+            m_network.push_back(std::make_unique<testsupport::ScopedEnv>(name, std::nullopt));
         }
+        clearLog();
         Countly& countly = Countly::getInstance();
         countly.setLogger(collect);
         countly.setMetrics("Linux", "6.1", "Intel Processor", "", "2560x1440x2.000000  :  ", "1.0.0");
@@ -63,6 +71,10 @@ protected:
         EXPECT_EQ(everything.find(kKey), std::string::npos) << "the application key was logged:\n" << everything;
     }
 
+    static void clearLog() {
+        const std::lock_guard guard(logged().mutex);
+        logged().lines.clear();
+    }
     static std::vector<std::pair<Level, std::string>> logLines() {
         const std::lock_guard guard(logged().mutex);
         return logged().lines;
@@ -75,6 +87,25 @@ protected:
         }
         return false;
     }
+    // The lines that mention text, at any level.
+    static std::vector<std::pair<Level, std::string>> linesWith(const std::string& text) {
+        std::vector<std::pair<Level, std::string>> found;
+        for (const auto& line : logLines()) {
+            if (line.second.find(text) != std::string::npos) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+    // How long stop() takes.
+    static std::chrono::milliseconds timedStop() {
+        const auto start = std::chrono::steady_clock::now();
+        Countly::getInstance().stop();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+
+private:
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_network;
 };
 
 TEST_F(CountlyClient, BeginsAndEndsTheSessionWithSignedRequests) {
@@ -158,16 +189,140 @@ TEST_F(CountlyClient, StartReturnsWhileTheServerStillHoldsTheAnswer) {
     EXPECT_TRUE(loggedAt(Level::Debug, "begin_session delivered"));
 }
 
+// Over https:// the server accepts the connection and never answers the handshake. A request
+// may take ten minutes; stop() waits for 200 ms, and for what cannot be cut short (loading the
+// trusted authorities, slow under the sanitizers).
 TEST_F(CountlyClient, StopGivesUpOnAServerThatNeverAnswers) {
-    AnalyticsServer server(AnalyticsServer::Mode::Hold);
     Countly& countly = Countly::getInstance();
     countly.setTimeouts(600000ms, 200ms);
-    countly.start(kKey, server.url(), -1, true);
-    ASSERT_TRUE(server.waitForRequests(1));
+    for (const std::string scheme : {"http", "https"}) {
+        clearLog();
+        AnalyticsServer server(AnalyticsServer::Mode::Hold);
+        countly.start(kKey, scheme + "://127.0.0.1:" + std::to_string(server.port()), -1, true);
+        if (scheme == "http") {
+            ASSERT_TRUE(server.waitForRequests(1));
+        }
+        EXPECT_LT(timedStop(), 5000ms) << scheme;
+        EXPECT_FALSE(countly.isRunning());
+        EXPECT_TRUE(loggedAt(Level::Warning, "begin_session not delivered to 127.0.0.1: no answer in time")) << scheme;
+        EXPECT_TRUE(loggedAt(Level::Warning, "end_session not delivered to 127.0.0.1: no answer in time")) << scheme;
+    }
+}
+
+// A client that waited for the rest of the answer would hold stop() for its 30 seconds.
+TEST_F(CountlyClient, GoesOnAfterAServerClosesInTheMiddleOfTheAnswer) {
+    Countly& countly = Countly::getInstance();
+    countly.setTimeouts(60000ms, 30000ms);
+    const std::pair<AnalyticsServer::Mode, std::string> cuts[] = {
+        {AnalyticsServer::Mode::CutInStatusLine, "connection closed without an answer"},
+        {AnalyticsServer::Mode::CutInBody, "connection closed in the middle of the answer"},
+    };
+    for (const auto& [mode, problem] : cuts) {
+        for (const bool https : {false, true}) {
+            clearLog();
+            AnalyticsServer server(mode);
+            std::optional<TlsFront> front;
+            std::optional<testsupport::ScopedEnv> trust;
+            if (https) {
+                front.emplace(server.port());
+                trust.emplace("SSL_CERT_FILE", front->authority());
+            }
+            countly.start(kKey, https ? front->url() : server.url(), -1, true);
+            ASSERT_TRUE(server.waitForRequests(1));
+            EXPECT_LT(timedStop(), 5000ms);
+            const std::string what = std::string(mode == AnalyticsServer::Mode::CutInBody ? "body" : "status line") +
+                                     (https ? " over https" : " over http");
+            EXPECT_EQ(server.requests().size(), 2u) << what;
+            for (const std::string request : {"begin_session", "end_session"}) {
+                const auto lines = linesWith(request);
+                ASSERT_EQ(lines.size(), 1u) << what;
+                EXPECT_EQ(lines[0].first, Level::Warning) << what;
+                EXPECT_EQ(lines[0].second, request + " not delivered to 127.0.0.1: " + problem) << what;
+            }
+        }
+    }
+}
+
+TEST_F(CountlyClient, DeliversOverHttpsToAServerWhoseAuthorityIsTrusted) {
+    AnalyticsServer server;
+    TlsFront front(server.port());
+    Countly& countly = Countly::getInstance();
+    countly.setSalt("qmvex");
+    for (const char* variable : {"SSL_CERT_FILE", "CURL_CA_BUNDLE"}) {
+        clearLog();
+        const testsupport::ScopedEnv trust(variable, front.authority());
+        const std::size_t before = server.requests().size();
+        countly.start(kKey, front.url() + "/analytics", -1, true);
+        ASSERT_TRUE(server.waitForRequests(before + 1)) << variable;
+        countly.stop();
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 2) << variable;
+        const auto& begin = requests[before];
+        EXPECT_EQ(begin.path, "/analytics/i");
+        EXPECT_EQ(begin["begin_session"], "1");
+        EXPECT_EQ(begin["app_key"], kKey);
+        EXPECT_TRUE(begin.checksumMatches("qmvex"));
+        const auto& end = requests[before + 1];
+        EXPECT_EQ(end["end_session"], "1");
+        EXPECT_TRUE(end.checksumMatches("qmvex"));
+        EXPECT_TRUE(loggedAt(Level::Debug, "begin_session delivered")) << variable;
+        EXPECT_TRUE(loggedAt(Level::Debug, "end_session delivered")) << variable;
+    }
+}
+
+// Nothing reaches the server behind the front, and each request leaves one line in the log.
+TEST_F(CountlyClient, SendsNothingWhenTheCertificateFailsVerification) {
+    AnalyticsServer server;
+    TlsFront front(server.port());
+    struct Case {
+        // Trusted besides the system's store.
+        std::optional<std::string> authority;
+        std::string url;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {std::nullopt, front.url(), "SSL certificate problem: unable to get local issuer certificate"},
+        // The certificate names 127.0.0.1 alone.
+        {front.authority(), "https://localhost:" + std::to_string(front.port()),
+         "SSL: no alternative certificate subject name matches target host name 'localhost'"},
+    };
+    Countly& countly = Countly::getInstance();
+    countly.setTimeouts(60000ms, 30000ms);
+    for (const Case& c : cases) {
+        clearLog();
+        const testsupport::ScopedEnv trust("SSL_CERT_FILE", c.authority);
+        countly.start(kKey, c.url, -1, true);
+        EXPECT_TRUE(countly.isRunning());
+        EXPECT_LT(timedStop(), 5000ms) << c.url;
+        for (const std::string request : {"begin_session", "end_session"}) {
+            const auto lines = linesWith(request);
+            ASSERT_EQ(lines.size(), 1u) << c.url;
+            EXPECT_EQ(lines[0].first, Level::Error) << c.url;
+            const std::string host = c.url.substr(8, c.url.rfind(':') - 8);
+            EXPECT_EQ(lines[0].second,
+                      request + " not sent to " + host + ": the server's certificate was not accepted (" + c.problem + ")");
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// The proxy is asked for the whole URL; hosts in no_proxy are reached directly.
+TEST_F(CountlyClient, GoesThroughTheProxyTheEnvironmentNames) {
+    AnalyticsServer proxy;
+    AnalyticsServer direct;
+    const testsupport::ScopedEnv via("http_proxy", proxy.url());
+    Countly& countly = Countly::getInstance();
+    countly.start(kKey, "http://analytics.invalid/base/", -1, false);
     countly.stop();
-    EXPECT_FALSE(countly.isRunning());
-    EXPECT_TRUE(loggedAt(Level::Warning, "begin_session not delivered to 127.0.0.1: no answer in time"));
-    EXPECT_TRUE(loggedAt(Level::Warning, "end_session not delivered"));
+    ASSERT_EQ(proxy.requests().size(), 2u);
+    EXPECT_EQ(proxy.requests()[0].path, "http://analytics.invalid/base/i");
+    EXPECT_EQ(proxy.requests()[0]["begin_session"], "1");
+
+    const testsupport::ScopedEnv except("no_proxy", "127.0.0.1");
+    countly.start(kKey, direct.url(), -1, false);
+    countly.stop();
+    EXPECT_EQ(direct.requests().size(), 2u);
+    EXPECT_EQ(proxy.requests().size(), 2u);
 }
 
 TEST_F(CountlyClient, FailedDeliveriesAreReportedAsWarnings) {
@@ -197,7 +352,8 @@ TEST_F(CountlyClient, SessionsThatCannotBeginAreRefusedAtStart) {
         std::string message;
     };
     const Case cases[] = {
-        {kKey, "https://analytics.example.com", "d", "unsupported scheme \"https\""},
+        {kKey, "ftp://analytics.example.com", "d", "unsupported scheme \"ftp\""},
+        {kKey, "https://analytics.example.com?x=1", "d", "a query or fragment"},
         {kKey, "analytics.example.com", "d", "no scheme in the server address"},
         {kKey, "http://:8080", "d", "no host"},
         {kKey, "http://host:99999", "d", "bad port"},
@@ -247,29 +403,36 @@ TEST_F(CountlyClient, EventsGoOutOnceMaxEventsAreWaiting) {
     EXPECT_FALSE(server.requests().back().has("events"));
 }
 
-TEST(ServerAddress, IsSplitIntoHostPortAndPath) {
+TEST(ServerAddress, IsSplitIntoOriginHostPortAndPath) {
     struct Case {
         std::string url;
         int port;
+        std::string origin;
         std::string host;
         int expectedPort;
         std::string basePath;
         bool valid;
     };
     const Case cases[] = {
-        {"http://analytics.ostrel.com", -1, "analytics.ostrel.com", 80, "", true},
-        {"http://127.0.0.1:8080/", -1, "127.0.0.1", 8080, "", true},
-        {"http://127.0.0.1:8080/base//", 9000, "127.0.0.1", 9000, "/base", true},
-        {"http://[::1]:81/x", -1, "::1", 81, "/x", true},
-        {"http://[::1", -1, "", 0, "", false},
-        {"http://host:0", -1, "", 0, "", false},
-        {"http://host:8o", -1, "", 0, "", false},
-        {"https://host", -1, "", 0, "", false},
+        {"http://analytics.ostrel.com", -1, "http://analytics.ostrel.com", "analytics.ostrel.com", 80, "", true},
+        {"https://analytics.ostrel.com", -1, "https://analytics.ostrel.com", "analytics.ostrel.com", 443, "", true},
+        {"HTTPS://Analytics.Ostrel.com:8443/a/", -1, "https://Analytics.Ostrel.com:8443", "Analytics.Ostrel.com", 8443,
+         "/a", true},
+        {"http://127.0.0.1:8080/", -1, "http://127.0.0.1:8080", "127.0.0.1", 8080, "", true},
+        {"http://127.0.0.1:8080/base//", 9000, "http://127.0.0.1:9000", "127.0.0.1", 9000, "/base", true},
+        {"https://[::1]:81/x", -1, "https://[::1]:81", "[::1]", 81, "/x", true},
+        {"http://[::1", -1, "", "", 0, "", false},
+        {"http://host:0", -1, "", "", 0, "", false},
+        {"http://host:8o", -1, "", "", 0, "", false},
+        {"http://host", 65536, "", "", 0, "", false},
+        {"http://host/#top", -1, "", "", 0, "", false},
+        {"file:///etc/passwd", -1, "", "", 0, "", false},
     };
     for (const Case& c : cases) {
         const auto address = cly::_internal::parseServerAddress(c.url, c.port);
         EXPECT_EQ(address.error.empty(), c.valid) << c.url << ": " << address.error;
         if (c.valid) {
+            EXPECT_EQ(address.origin, c.origin) << c.url;
             EXPECT_EQ(address.host, c.host) << c.url;
             EXPECT_EQ(address.port, c.expectedPort) << c.url;
             EXPECT_EQ(address.basePath, c.basePath) << c.url;

@@ -1,7 +1,9 @@
 // A small client for the usage-analytics service: one session per run, begun by start()
 // and ended by stop(), with periodic duration updates and batched events in between.
-// Requests go to "<server>/i" over HTTP from a thread of the client's own; a server that
-// does not answer never holds up start() and holds up stop() for a bounded time only.
+// Requests go to "<server>/i" over HTTP or HTTPS from a thread of the client's own; HTTPS
+// servers must show a certificate the system trusts for their name, or nothing is sent. A
+// server that does not answer never holds up start() and holds up stop() for a bounded time
+// only.
 // Problems are reported through the logger callback and nowhere else.
 #pragma once
 
@@ -39,7 +41,7 @@ public:
     // Queues an event for the next request that carries events.
     void recordEvent(const std::string& key, int count = 1);
 
-    // Begins a session with the server at host ("http://name[:port][/path]"); a port > 0
+    // Begins a session with the server at host ("http[s]://name[:port][/path]"); a port > 0
     // replaces the one in host. Returns at once: with start_thread the requests are sent by
     // the client's thread, otherwise within this call and stop().
     void start(const std::string& app_key, const std::string& host, int port = -1, bool start_thread = false);
