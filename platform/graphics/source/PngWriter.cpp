@@ -2,6 +2,11 @@
 
 #include <libdeflate.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -32,19 +37,17 @@ struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-}  // namespace
-
 // A thumbnail is written once and read a few times: the fastest deflate level, on rows with
 // the Sub filter (which suits photographs), and three bytes a pixel when nothing is
 // transparent, which is every preview and tile. The chunk layout is the format's simplest:
-// IHDR, one IDAT, IEND.
-bool writePng(cairo_surface_t* surface, const char* path) {
+// IHDR, one IDAT, IEND. Empty when the surface has no pixels or the compressor cannot be had.
+std::vector<std::uint8_t> encodePng(cairo_surface_t* surface) {
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* pixels = cairo_image_surface_get_data(surface);
     if (pixels == nullptr || width <= 0 || height <= 0) {
-        return false;
+        return {};
     }
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
@@ -87,13 +90,13 @@ bool writePng(cairo_surface_t* surface, const char* path) {
 
     const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(1));
     if (!compressor) {
-        return false;
+        return {};
     }
     std::vector<std::uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
     const std::size_t compressedSize =
         libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), compressed.data(), compressed.size());
     if (compressedSize == 0) {
-        return false;
+        return {};
     }
 
     std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -106,7 +109,16 @@ bool writePng(cairo_surface_t* surface, const char* path) {
     putChunk(file, "IHDR", header.data(), header.size());
     putChunk(file, "IDAT", compressed.data(), compressedSize);
     putChunk(file, "IEND", nullptr, 0);
+    return file;
+}
 
+}  // namespace
+
+bool writePng(cairo_surface_t* surface, const char* path) {
+    const std::vector<std::uint8_t> file = encodePng(surface);
+    if (file.empty()) {
+        return false;
+    }
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {
         return false;
@@ -116,6 +128,33 @@ bool writePng(cairo_surface_t* surface, const char* path) {
     if (!(written && closed)) {
         std::remove(path);
         return false;
+    }
+    return true;
+}
+
+bool writePng(cairo_surface_t* surface, int fd) {
+    const std::vector<std::uint8_t> file = encodePng(surface);
+    if (file.empty()) {
+        return false;
+    }
+    // A regular file is emptied and written from its start; a pipe or terminal takes the bytes
+    // in order.
+    struct stat status{};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular && ftruncate(fd, 0) != 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < file.size()) {
+        const ssize_t n = regular ? pwrite(fd, file.data() + done, file.size() - done, static_cast<off_t>(done))
+                                  : write(fd, file.data() + done, file.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }
