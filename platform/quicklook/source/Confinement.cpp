@@ -1,4 +1,5 @@
 #include "Confinement.h"
+#include "FileDescriptor.h"
 #include "SystemCallFilter.h"
 
 #include <linux/filter.h>
@@ -54,22 +55,6 @@ std::uint64_t handledRights(int abi) {
     }
     return rights;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool addRule(int ruleset, int fd, std::uint64_t rights) {
     landlock_path_beneath_attr rule{};

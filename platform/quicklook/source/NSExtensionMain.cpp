@@ -1,4 +1,5 @@
 #include "Confinement.h"
+#include "FileDescriptor.h"
 #include "PrincipalClassRegistry.h"
 
 #include <CorvelGraphics/FontFolders.h>
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using corvel::quicklook::FileDescriptor;
 
 // A provider that answers from another thread gets this long; the thumbnail service
 // that runs us gives up on its own clock anyway, and a hang would hold its slot.
@@ -201,25 +204,6 @@ std::size_t pixelsFor(CGFloat points, CGFloat scale) {
     // Past this the bitmap cannot be made anyway; the cap only keeps the cast defined.
     return pixels > 1e9 ? static_cast<std::size_t>(1e9) : static_cast<std::size_t>(pixels);
 }
-
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // The extension is handed only regular files: opening a FIFO would wait for a writer that
 // may never come, and a device may never end. Anything else goes out as a request that names

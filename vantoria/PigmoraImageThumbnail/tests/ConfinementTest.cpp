@@ -7,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <filesystem>
 #include <string>
@@ -22,6 +30,34 @@ ChildResult run(const char* program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     return testsupport::runProgram(argv);
+}
+
+// The program run as on a kernel without Landlock: a filter in front of it answers the
+// Landlock calls with ENOSYS, as such a kernel (or a sandbox that hides them) does.
+ChildResult runWithoutLandlock(const char* program, const std::vector<std::string>& args) {
+    return testsupport::runInChild("", [&] {
+        sock_filter instructions[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_landlock_create_ruleset, 3, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_landlock_add_rule, 2, 0),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_landlock_restrict_self, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        };
+        sock_fprog filter{static_cast<unsigned short>(std::size(instructions)), instructions};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) {
+            return 125;
+        }
+        std::vector<std::string> strings{program};
+        strings.insert(strings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : strings) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        execv(program, argv.data());
+        return 126;
+    });
 }
 
 class ThumbnailSandbox : public testing::Test {
@@ -86,6 +122,37 @@ TEST_F(ThumbnailSandbox, TheShippedCommandReportsItsFilterWhenVerbose) {
     EXPECT_EQ(quiet.err, "");
     const ChildResult free = run(UNCONFINED_THUMBNAILER_PATH, {"--verbose", "-s", "64", document, at("out.png").string()});
     EXPECT_NE(free.err.find("not confined"), std::string::npos) << free.err;
+}
+
+// Without Landlock the filter alone confines, which --verbose says: other files can be read
+// then, but nothing can be written, made or run, and the thumbnail is the same.
+TEST_F(ThumbnailSandbox, WithoutLandlockTheFilterAloneConfines) {
+    const std::string document = copySample("portrait-v2.vtz");
+    testsupport::writeFile(at("other.txt"), "not for the thumbnailer");
+
+    const ChildResult quiet = runWithoutLandlock(THUMBNAILER_PATH, {"-s", "128", document, at("quiet.png").string()});
+    ASSERT_TRUE(quiet.exitedWith(0)) << quiet.status << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const ChildResult verbose =
+        runWithoutLandlock(THUMBNAILER_PATH, {"--verbose", "-s", "128", document, at("verbose.png").string()});
+    ASSERT_TRUE(verbose.exitedWith(0)) << verbose.status << verbose.err;
+    EXPECT_NE(verbose.err.find("no Landlock"), std::string::npos) << verbose.err;
+    EXPECT_NE(verbose.err.find("Seccomp:\t2\n"), std::string::npos) << verbose.err;
+
+    const ChildResult probe = runWithoutLandlock(PROBE_THUMBNAILER_PATH, {"-s", "128", document, at("probe.png").string()});
+    ASSERT_TRUE(probe.exitedWith(0)) << probe.status << probe.err;
+    EXPECT_NE(probe.err.find("probe: read another file: allowed\n"), std::string::npos) << probe.err;
+    for (const char* refused : {"write another file", "create a file", "make a local socket", "run a program",
+                                "start a process"}) {
+        EXPECT_NE(probe.err.find(std::string("probe: ") + refused + ": refused EPERM\n"), std::string::npos)
+            << refused << "\n" << probe.err;
+    }
+    EXPECT_FALSE(fs::exists(at("created.txt")));
+
+    ASSERT_TRUE(run(UNCONFINED_THUMBNAILER_PATH, {"-s", "128", document, at("free.png").string()}).exitedWith(0));
+    const std::string free = testsupport::readFile(at("free.png"));
+    EXPECT_TRUE(testsupport::readFile(at("quiet.png")) == free);
+    EXPECT_TRUE(testsupport::readFile(at("probe.png")) == free);
 }
 
 // Every sample and broken document, and the documents that meet the budget and the FIFO
