@@ -85,7 +85,13 @@ int restrictPaths(const std::vector<int>& readableFiles, const std::vector<std::
             return -1;
         }
     }
-    for (const std::string& folder : readableFolders) {
+    std::vector<std::string> folders = readableFolders;
+#ifdef CORVEL_SANITIZER_RUNTIME
+    // The sanitizers' leak check lists the process's threads, and their reports read its
+    // memory map.
+    folders.emplace_back("/proc/self");
+#endif
+    for (const std::string& folder : folders) {
         const FileDescriptor fd(open(folder.c_str(), O_PATH | O_CLOEXEC));
         if (fd.get() < 0) {
             continue;

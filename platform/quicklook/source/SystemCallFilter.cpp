@@ -9,14 +9,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CORVEL_SANITIZER_RUNTIME 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CORVEL_SANITIZER_RUNTIME 1
-#endif
-#endif
-
 namespace corvel::quicklook {
 
 namespace {
@@ -95,11 +87,19 @@ bool allowAlways(scmp_filter_ctx filter, std::initializer_list<int> calls) {
 }
 
 #ifdef CORVEL_SANITIZER_RUNTIME
-// AddressSanitizer's leak check stops the threads from a helper task that shares the memory
-// but is not a thread, attaches to them with ptrace and reads their registers, then waits for
-// it; the runtimes name their threads and ask whether the process may be dumped.
+// The sanitizer runtimes test whether memory is readable by writing it into a pipe (the
+// undefined-behaviour checks of virtual calls do so for every object they have not seen), and
+// open their own files with open. AddressSanitizer's leak check at exit stops the threads from
+// a helper task that shares the memory but is not a thread, attaches to them with ptrace and
+// reads their registers, then waits for it; the runtimes name their threads and ask whether
+// the process may be dumped; the helper checks that its parent is still the process (and the
+// file rules let it list the process's threads, with the older getdents, and read its memory map).
 bool sanitizerCalls(scmp_filter_ctx filter) {
-    return allowAlways(filter, {SCMP_SYS(clone), SCMP_SYS(ptrace), SCMP_SYS(wait4), SCMP_SYS(prctl)});
+    // The helper shares the memory; a new process (fork) does not, and stays refused.
+    const scmp_arg_cmp sharesMemory{0, SCMP_CMP_MASKED_EQ, CLONE_VM, CLONE_VM};
+    return allow(filter, SCMP_SYS(clone), {sharesMemory}) &&
+           allowAlways(filter, {SCMP_SYS(pipe), SCMP_SYS(pipe2), SCMP_SYS(write), SCMP_SYS(open), SCMP_SYS(ptrace),
+                                SCMP_SYS(wait4), SCMP_SYS(prctl), SCMP_SYS(getppid), SCMP_SYS(getdents)});
 }
 #endif
 

@@ -6,6 +6,15 @@
 
 #include <cstdint>
 
+// Defined in the sanitizer builds, whose runtimes need more of the system than the program.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVEL_SANITIZER_RUNTIME 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CORVEL_SANITIZER_RUNTIME 1
+#endif
+#endif
+
 namespace corvel::quicklook {
 
 // Stand-ins in the rules for what only the running process knows: the output's descriptor
