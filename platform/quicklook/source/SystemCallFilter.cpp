@@ -28,7 +28,9 @@ namespace {
 //   openat                          read-only flags only         the provider opens the document by name;
 //                                                                 fontconfig/FreeType open fonts (Landlock
 //                                                                 limits which paths); no O_WRONLY, O_RDWR,
-//                                                                 O_CREAT, O_TRUNC or O_TMPFILE
+//                                                                 O_CREAT, O_TRUNC, O_APPEND or O_TMPFILE
+//                                                                 (the older open, which the C library no
+//                                                                 longer calls, is refused)
 //   close                           always                       files the provider and fonts open
 //   fstat, newfstatat, statx,       always                       stdio sizes a FILE; fontconfig checks its
 //     fstatfs, statfs                                             caches against folder times and types
