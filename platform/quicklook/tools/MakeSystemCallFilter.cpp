@@ -19,7 +19,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
-    if (filter == nullptr || !corvel::quicklook::buildSystemCallFilter(filter)) {
+    // A call made through another architecture's entry (the 32-bit one) fails like any other
+    // call not on the list, rather than killing the process.
+    if (filter == nullptr || seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(EPERM)) != 0 ||
+        !corvel::quicklook::buildSystemCallFilter(filter)) {
         std::fprintf(stderr, "%s: libseccomp refused a rule\n", argv[0]);
         return 1;
     }
