@@ -621,4 +621,13 @@ bool CGBitmapContextWritePNG(CGContextRef context, const char* path) {
     return writePng(c->surface, path);
 }
 
+bool CGBitmapContextWritePNGToFileDescriptor(CGContextRef context, int fd) {
+    CGContext* c = as<CGContext>(context);
+    if (c == nullptr || fd < 0) {
+        return false;
+    }
+    cairo_surface_flush(c->surface);
+    return writePng(c->surface, fd);
+}
+
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "Objects.h"
 
 #include <CoreText/CoreText.h>
+#include <CorvelGraphics/FontFolders.h>
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -345,3 +347,48 @@ void CTLineDraw(CTLineRef line, CGContextRef context) {
 }
 
 }  // extern "C"
+
+namespace corvel::graphics {
+
+// The configuration's own defaults on this system: the system-wide configuration and the
+// files its folder links to, the font folders and caches it names, and the per-user ones under
+// the XDG base folders (or their defaults under the home folder) and the older dot-folders.
+std::vector<std::string> fontFolders() {
+    std::vector<std::string> folders = {"/etc/fonts", "/usr/share/fontconfig", "/usr/share/fonts",
+                                        "/usr/local/share/fonts", "/var/cache/fontconfig"};
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    // A configuration named in the environment replaces the system one.
+    if (const std::string file = variable("FONTCONFIG_FILE"); !file.empty()) {
+        folders.push_back(file);
+    }
+    for (std::string path = variable("FONTCONFIG_PATH"); !path.empty();) {
+        const std::size_t colon = path.find(':');
+        if (colon != 0) {
+            folders.push_back(path.substr(0, colon));
+        }
+        path = colon == std::string::npos ? std::string() : path.substr(colon + 1);
+    }
+    const std::string home = variable("HOME");
+    const auto xdg = [&](const char* name, const char* fallback, const char* leaf) {
+        const std::string base = variable(name);
+        if (!base.empty() && base[0] == '/') {
+            folders.push_back(base + leaf);
+        } else if (!home.empty()) {
+            folders.push_back(home + fallback + leaf);
+        }
+    };
+    xdg("XDG_CONFIG_HOME", "/.config", "/fontconfig");
+    xdg("XDG_CACHE_HOME", "/.cache", "/fontconfig");
+    xdg("XDG_DATA_HOME", "/.local/share", "/fonts");
+    if (!home.empty()) {
+        for (const char* leaf : {"/.fonts", "/.fonts.conf", "/.fonts.conf.d", "/.fontconfig"}) {
+            folders.push_back(home + leaf);
+        }
+    }
+    return folders;
+}
+
+}  // namespace corvel::graphics

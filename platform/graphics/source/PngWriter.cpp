@@ -2,11 +2,16 @@
 
 #include <libdeflate.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvel::graphics {
@@ -33,19 +38,23 @@ struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-}  // namespace
+// A whole PNG file in one block.
+struct EncodedPng {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
 
 // A thumbnail is written once and read a few times: the fastest deflate level, on rows with
 // the Sub filter (which suits photographs), and three bytes a pixel when nothing is
 // transparent, which is every preview and tile. The chunk layout is the format's simplest:
-// IHDR, one IDAT, IEND.
-bool writePng(cairo_surface_t* surface, const char* path) {
+// IHDR, one IDAT, IEND. Empty when the surface has no pixels or the compressor cannot be had.
+EncodedPng encodePng(cairo_surface_t* surface) {
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* pixels = cairo_image_surface_get_data(surface);
     if (pixels == nullptr || width <= 0 || height <= 0) {
-        return false;
+        return {};
     }
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
@@ -90,7 +99,7 @@ bool writePng(cairo_surface_t* surface, const char* path) {
 
     const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(1));
     if (!compressor) {
-        return false;
+        return {};
     }
     const std::size_t rawSize = rowBytes * h;
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rawSize);
@@ -105,12 +114,12 @@ bool writePng(cairo_surface_t* surface, const char* path) {
     putChunk(head, "IHDR", header.data(), header.size());
     constexpr std::size_t kTail = 4 + 12;  // IDAT's CRC, then IEND
     const std::size_t front = head.size() + 8;
-    const std::unique_ptr<std::uint8_t[]> file(new std::uint8_t[front + bound + kTail]);
+    std::unique_ptr<std::uint8_t[]> file(new std::uint8_t[front + bound + kTail]);
     std::copy(head.begin(), head.end(), file.get());
     std::uint8_t* const data = file.get() + front;
     const std::size_t compressedSize = libdeflate_zlib_compress(compressor.get(), raw.get(), rawSize, data, bound);
     if (compressedSize == 0) {
-        return false;
+        return {};
     }
     std::vector<std::uint8_t> around;
     putBigEndian(around, static_cast<std::uint32_t>(compressedSize));
@@ -120,17 +129,52 @@ bool writePng(cairo_surface_t* surface, const char* path) {
     putBigEndian(around, libdeflate_crc32(0, data - 4, 4 + compressedSize));
     putChunk(around, "IEND", nullptr, 0);
     std::copy(around.begin(), around.end(), data + compressedSize);
-    const std::size_t fileSize = front + compressedSize + kTail;
+    return {std::move(file), front + compressedSize + kTail};
+}
 
+}  // namespace
+
+bool writePng(cairo_surface_t* surface, const char* path) {
+    const EncodedPng png = encodePng(surface);
+    if (png.size == 0) {
+        return false;
+    }
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {
         return false;
     }
-    const bool written = std::fwrite(file.get(), 1, fileSize, out) == fileSize;
+    const bool written = std::fwrite(png.bytes.get(), 1, png.size, out) == png.size;
     const bool closed = std::fclose(out) == 0;
     if (!(written && closed)) {
         std::remove(path);
         return false;
+    }
+    return true;
+}
+
+bool writePng(cairo_surface_t* surface, int fd) {
+    const EncodedPng png = encodePng(surface);
+    if (png.size == 0) {
+        return false;
+    }
+    // A regular file is emptied and written from its start; a pipe or terminal takes the bytes
+    // in order.
+    struct stat status{};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (regular && ftruncate(fd, 0) != 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < png.size) {
+        const ssize_t n = regular ? pwrite(fd, png.bytes.get() + done, png.size - done, static_cast<off_t>(done))
+                                  : write(fd, png.bytes.get() + done, png.size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }

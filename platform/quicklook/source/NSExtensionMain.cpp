@@ -1,5 +1,8 @@
+#include "Confinement.h"
+#include "FileDescriptor.h"
 #include "PrincipalClassRegistry.h"
 
+#include <CorvelGraphics/FontFolders.h>
 #include <ipps.h>
 
 #include <fcntl.h>
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cmath>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using corvel::quicklook::FileDescriptor;
 
 // A provider that answers from another thread gets this long; the thumbnail service
 // that runs us gives up on its own clock anyway, and a hang would hold its slot.
@@ -97,6 +103,7 @@ std::optional<CGSize> parseSize(std::string_view text) {
 }
 
 struct Arguments {
+    bool verbose = false;
     CGSize size{0, 0};
     CGFloat scale = 1;
     std::uint64_t pixelBudget = kDefaultPixelBudget;
@@ -104,8 +111,11 @@ struct Arguments {
     std::string output;
 };
 
+enum class Request { Thumbnail, Help, Version, Wrong };
+
 // Options come before the two paths; "--" ends them early for a path that starts with '-'.
-bool parseArguments(int argc, char* argv[], Arguments& arguments, std::string& problem) {
+// --help and --version answer at once, whatever follows them.
+Request parseArguments(int argc, char* argv[], Arguments& arguments, std::string& problem) {
     bool haveSize = false;
     bool optionsEnded = false;
     std::vector<std::string> paths;
@@ -115,17 +125,27 @@ bool parseArguments(int argc, char* argv[], Arguments& arguments, std::string& p
             optionsEnded = true;
             continue;
         }
+        if (!optionsEnded && arg == "--help") {
+            return Request::Help;
+        }
+        if (!optionsEnded && arg == "--version") {
+            return Request::Version;
+        }
+        if (!optionsEnded && arg == "--verbose") {
+            arguments.verbose = true;
+            continue;
+        }
         if (!optionsEnded && (arg == "-s" || arg == "-x" || arg == "--pixel-budget")) {
             if (i + 1 >= argc || argv[i + 1] == nullptr) {
                 problem = "option " + std::string(arg) + " needs a value";
-                return false;
+                return Request::Wrong;
             }
             const std::string_view value = argv[++i];
             if (arg == "-s") {
                 const auto size = parseSize(value);
                 if (!size) {
                     problem = "bad size '" + std::string(value) + "' (want N or WxH, positive)";
-                    return false;
+                    return Request::Wrong;
                 }
                 arguments.size = *size;
                 haveSize = true;
@@ -133,14 +153,14 @@ bool parseArguments(int argc, char* argv[], Arguments& arguments, std::string& p
                 const auto budget = parseBytes(value);
                 if (!budget) {
                     problem = "bad pixel budget '" + std::string(value) + "' (want bytes, or N with K, M or G; at least 1M)";
-                    return false;
+                    return Request::Wrong;
                 }
                 arguments.pixelBudget = *budget;
             } else {
                 const auto scale = parsePositive(value);
                 if (!scale) {
                     problem = "bad scale '" + std::string(value) + "' (want a positive number)";
-                    return false;
+                    return Request::Wrong;
                 }
                 arguments.scale = *scale;
             }
@@ -148,22 +168,22 @@ bool parseArguments(int argc, char* argv[], Arguments& arguments, std::string& p
         }
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             problem = "unknown option '" + std::string(arg) + "'";
-            return false;
+            return Request::Wrong;
         }
         optionsEnded = true;
         paths.emplace_back(arg);
     }
     if (!haveSize) {
         problem = "missing -s SIZE";
-        return false;
+        return Request::Wrong;
     }
     if (paths.size() != 2) {
         problem = paths.size() < 2 ? "missing INPUT or OUTPUT" : "unexpected argument '" + paths[2] + "'";
-        return false;
+        return Request::Wrong;
     }
     arguments.input = paths[0];
     arguments.output = paths[1];
-    return true;
+    return Request::Thumbnail;
 }
 
 // What the completion handler was given. Shared with the handler, which a provider may
@@ -188,16 +208,66 @@ std::size_t pixelsFor(CGFloat points, CGFloat scale) {
 // The extension is handed only regular files: opening a FIFO would wait for a writer that
 // may never come, and a device may never end. Anything else goes out as a request that names
 // no file, which the extension answers as a file it cannot open. A path that cannot be opened
-// here goes out as it is: the extension finds the same.
-std::string documentPath(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+// here goes out as it is: the extension finds the same. A regular file stays open in
+// document: the sandbox lets that file, and no other, be opened again.
+std::string documentPath(const std::string& path, FileDescriptor& document) {
+    document.reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (document.get() < 0) {
         return path;
     }
     struct stat status{};
-    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    close(fd);
-    return regular ? path : std::string();
+    if (fstat(document.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+        return path;
+    }
+    document.reset();
+    return std::string();
+}
+
+// The output is opened before the extension runs: a sandboxed process cannot create files.
+// An existing file keeps what it holds until the PNG replaces it.
+class OutputFile {
+public:
+    bool open(const std::string& path) {
+        m_path = path;
+        m_fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+        m_created = m_fd.get() >= 0;
+        if (!m_created && errno == EEXIST) {
+            m_fd.reset(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        }
+        return m_fd.get() >= 0;
+    }
+    int fd() const { return m_fd.get(); }
+    void keep() { m_created = false; }
+    // A file this run created goes again, or is left empty where the sandbox refuses that.
+    ~OutputFile() {
+        if (m_created) {
+            if (ftruncate(m_fd.get(), 0) != 0 || unlink(m_path.c_str()) != 0) {
+                // Nothing more can be done about it; the status tells the caller.
+            }
+        }
+    }
+
+private:
+    std::string m_path;
+    FileDescriptor m_fd;
+    bool m_created = false;
+};
+
+// The Seccomp line of the process's status (0 none, 2 a filter), read through a file opened
+// before the sandbox closed /proc.
+std::string seccompStatus(int statusFd) {
+    char text[4096];
+    const ssize_t n = statusFd >= 0 ? pread(statusFd, text, sizeof text - 1, 0) : -1;
+    if (n <= 0) {
+        return "Seccomp: unknown";
+    }
+    const std::string_view status(text, static_cast<std::size_t>(n));
+    const std::size_t at = status.find("Seccomp:");
+    if (at == std::string_view::npos) {
+        return "Seccomp: unknown";
+    }
+    const std::size_t end = status.find('\n', at);
+    return std::string(status.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
 }
 
 struct ContextRelease {
@@ -213,10 +283,31 @@ extern "C" int NSExtensionMain(int argc, char* argv[]) {
         return status;
     };
 
+    const std::string usage = program + " [--verbose] -s SIZE [-x SCALE] [--pixel-budget BYTES] INPUT OUTPUT.png";
+
     Arguments arguments;
     std::string problem;
-    if (!parseArguments(argc, argv, arguments, problem)) {
-        return fail(2, problem + "; usage: " + program + " -s SIZE [-x SCALE] [--pixel-budget BYTES] INPUT OUTPUT.png");
+    switch (parseArguments(argc, argv, arguments, problem)) {
+    case Request::Wrong:
+        return fail(2, problem + "; usage: " + usage);
+    case Request::Help:
+        std::printf("usage: %s\n"
+                    "       %s --help | --version\n"
+                    "Writes the thumbnail of INPUT as the PNG file OUTPUT.png.\n"
+                    "  -s SIZE                at most SIZE points: N for N x N, or WxH\n"
+                    "  -x SCALE               pixels per point (1 when not given)\n"
+                    "  --pixel-budget BYTES   the largest block the extension may allocate: bytes,\n"
+                    "                         or N with K, M or G; at least 1M, 1G when not given\n"
+                    "  --verbose              report on standard error how the process is confined\n"
+                    "  --help                 print this and stop\n"
+                    "  --version              print the version and stop\n",
+                    usage.c_str(), program.c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case Request::Version:
+        std::printf("%s %s\n", program.c_str(), NSExtensionBundleVersion != nullptr ? NSExtensionBundleVersion : "");
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case Request::Thumbnail:
+        break;
     }
 
     const QLThumbnailProviderFactory factory = corvel::quicklook::principalClassFactory(NSExtensionPrincipalClass);
@@ -226,7 +317,39 @@ extern "C" int NSExtensionMain(int argc, char* argv[]) {
     }
 
     ipps::setLargestBlock(static_cast<std::size_t>(arguments.pixelBudget));
-    const QLFileThumbnailRequest request{NSURL{documentPath(arguments.input)}, arguments.size, arguments.scale};
+    FileDescriptor document;
+    const QLFileThumbnailRequest request{NSURL{documentPath(arguments.input, document)}, arguments.size,
+                                         arguments.scale};
+    OutputFile output;
+    if (!output.open(arguments.output)) {
+        return fail(1, "cannot write " + arguments.output);
+    }
+
+    if (NSExtensionAppSandbox) {
+        const FileDescriptor status(arguments.verbose ? open("/proc/self/status", O_RDONLY | O_CLOEXEC) : -1);
+        std::vector<int> readable;
+        if (document.get() >= 0) {
+            readable.push_back(document.get());
+        }
+        const corvel::quicklook::ConfinementOutcome confined =
+            corvel::quicklook::confineProcess(readable, corvel::graphics::fontFolders(), output.fd());
+        if (!confined.filtered) {
+            return fail(1, "cannot confine the process: " + confined.problem);
+        }
+        if (arguments.verbose) {
+            if (confined.landlockAbi > 0) {
+                std::fprintf(stderr, "%s: confined by file rules (Landlock ABI %d) and a system-call filter\n",
+                             program.c_str(), confined.landlockAbi);
+            } else {
+                std::fprintf(stderr, "%s: the kernel has no Landlock file rules: confined by the system-call filter alone\n",
+                             program.c_str());
+            }
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), seccompStatus(status.get()).c_str());
+        }
+    } else if (arguments.verbose) {
+        std::fprintf(stderr, "%s: not confined (the extension is not sandboxed)\n", program.c_str());
+    }
+    document.reset();
     auto outcome = std::make_shared<Outcome>();
     const QLThumbnailCompletionHandler handler = [outcome](const std::shared_ptr<QLThumbnailReply>& reply,
                                                            const NSError* error) {
@@ -293,8 +416,9 @@ extern "C" int NSExtensionMain(int argc, char* argv[]) {
     if (!drew) {
         return fail(1, arguments.input + ": the thumbnail drew nothing");
     }
-    if (!CGBitmapContextWritePNG(context.get(), arguments.output.c_str())) {
+    if (!CGBitmapContextWritePNGToFileDescriptor(context.get(), output.fd())) {
         return fail(1, "cannot write " + arguments.output);
     }
+    output.keep();
     return 0;
 }

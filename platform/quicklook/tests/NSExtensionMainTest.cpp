@@ -16,6 +16,9 @@
 #include <vector>
 
 extern "C" const char* const NSExtensionPrincipalClass = "TestThumbnailProvider";
+extern "C" const char* const NSExtensionBundleVersion = "2.5.1";
+// The main loop runs in the test process, which must stay free.
+extern "C" const bool NSExtensionAppSandbox = false;
 
 namespace {
 
@@ -82,16 +85,22 @@ struct Outcome {
 class NSExtensionMainTest : public testing::Test {
 protected:
 
-    static Outcome run(std::vector<std::string> arguments) {
+    static Outcome run(std::vector<std::string> arguments, std::string* standardOutput = nullptr) {
         arguments.insert(arguments.begin(), "thumbnailer");
         std::vector<char*> argv;
         for (std::string& a : arguments) {
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const int status = NSExtensionMain(static_cast<int>(arguments.size()), argv.data());
-        return Outcome{status, testing::internal::GetCapturedStderr()};
+        std::string errors = testing::internal::GetCapturedStderr();
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (standardOutput != nullptr) {
+            *standardOutput = std::move(printed);
+        }
+        return Outcome{status, std::move(errors)};
     }
 
     // One line naming the program, as the thumbnail service logs it.
@@ -141,6 +150,47 @@ TEST_F(NSExtensionMainTest, RefusesMalformedArguments) {
         expectOneMessageLine(r, "usage");
     }
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// Asked for, the usage and the version are answers, not errors; after a wrong argument, the
+// wrong argument is reported.
+TEST_F(NSExtensionMainTest, PrintsTheUsageOrTheVersionWhenAskedFor) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string firstLine;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, "usage: thumbnailer [--verbose] -s SIZE [-x SCALE] [--pixel-budget BYTES] INPUT OUTPUT.png"},
+        {{"-s", "12", "--help", "in.doc", output}, "usage: thumbnailer"},
+        {{"--version"}, "thumbnailer 2.5.1"},
+        {{"--version", "--help"}, "thumbnailer 2.5.1"},
+        {{"--help", "-q"}, "usage: thumbnailer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        std::string printed;
+        const Outcome r = run(c.arguments, &printed);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.errors, "");
+        EXPECT_EQ(printed.rfind(c.firstLine, 0), 0u) << printed;
+        EXPECT_EQ(printed.back(), '\n');
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    const std::vector<std::vector<std::string>> wrong = {
+        {"-q", "--help"},
+        {"-s", "--help", "in.doc", output},
+        {"--", "--help", output},
+        {"-s", "12", "in.doc", output, "--version"},
+    };
+    for (const auto& arguments : wrong) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        std::string printed;
+        const Outcome r = run(arguments, &printed);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(printed, "");
+        expectOneMessageLine(r, "usage");
+    }
 }
 
 TEST_F(NSExtensionMainTest, WritesTheReplyAtSizeTimesScaleUpright) {
@@ -206,6 +256,19 @@ TEST_F(NSExtensionMainTest, FailsWithOneLineWhenNoThumbnailIsMade) {
         expectOneMessageLine(r, c.mentioning);
         EXPECT_FALSE(std::filesystem::exists(output));
     }
+}
+
+// The output is opened before the provider runs; a file that was there keeps its bytes until a
+// thumbnail replaces them, all of them.
+TEST_F(NSExtensionMainTest, AnExistingOutputIsReplacedOnlyByAThumbnail) {
+    const std::string longer(100000, 'x');
+    testsupport::writeFile(output, longer);
+    EXPECT_EQ(run({"-s", "16", "error.doc", output}).status, 1);
+    EXPECT_EQ(testsupport::readFile(output), longer);
+
+    ASSERT_EQ(run({"-s", "16", "picture.doc", output}).status, 0);
+    EXPECT_EQ(testsupport::readPng(output).width, 16);
+    EXPECT_LT(std::filesystem::file_size(output), longer.size());
 }
 
 TEST_F(NSExtensionMainTest, ReportsAnUnwritableOutput) {

@@ -128,4 +128,7 @@ CGPoint CGContextGetTextPosition(CGContextRef context);
 // (The platform writes images through its image-destination service; this is the one
 // form of it the thumbnail service needs.)
 bool CGBitmapContextWritePNG(CGContextRef context, const char* path);
+// The same into a file the caller opened for writing: from its start, leaving it exactly the
+// PNG's length. For a process that may no longer open files by the time it writes.
+bool CGBitmapContextWritePNGToFileDescriptor(CGContextRef context, int fd);
 }

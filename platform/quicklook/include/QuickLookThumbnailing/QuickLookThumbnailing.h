@@ -70,14 +70,32 @@ bool NSExtensionRegisterPrincipalClass(const char* className, QLThumbnailProvide
 // The principal class named in the extension's bundle metadata (the NSExtensionPrincipalClass
 // key of its Info.plist); the build generates this definition from that file.
 extern "C" const char* const NSExtensionPrincipalClass;
+// The extension's version, as its bundle states it; the build generates this definition too.
+extern "C" const char* const NSExtensionBundleVersion;
+// Whether the extension runs in the app sandbox (the com.apple.security.app-sandbox key of its
+// entitlements, from which the build generates this definition). On this system the sandbox
+// is the one the main loop sets up, described below.
+extern "C" const bool NSExtensionAppSandbox;
 
 // The extension's main loop. On this system it is the thumbnail service's command:
-//   PROGRAM -s SIZE [-x SCALE] [--pixel-budget BYTES] INPUT OUTPUT.png
+//   PROGRAM [--verbose] -s SIZE [-x SCALE] [--pixel-budget BYTES] INPUT OUTPUT.png
+//   PROGRAM --help | --version
 // SIZE is N (at most N x N points) or WxH; SCALE defaults to 1. No block the extension
 // allocates may be longer than the budget (BYTES, or N with K, M or G; at least 1M, 1G by
 // default): a longer one cannot be had. Only a regular file is handed to the extension; any other goes
 // out as a request naming no file. It sends one request to the
 // principal class, draws the reply into a bitmap of (context size x scale) pixels, rounded, and
 // writes it as an upright PNG. Returns 0 when the reply drew; otherwise prints one line on standard
-// error and returns non-zero.
+// error and returns non-zero (2 for wrong arguments). --help prints the usage and --version
+// the version on standard output, and both return 0.
+//
+// In the sandbox, the document is opened and OUTPUT created (or opened, keeping what it holds
+// until the PNG replaces it) before the provider is made, and then the process confines itself
+// before the provider sees the request: afterwards it can open nothing but, read-only, the
+// document and the fonts text drawing needs, can write nothing but OUTPUT and standard error,
+// and makes no sockets, processes or programs (any such call fails with an error). Where the
+// kernel has no file rules, the system-call filter alone confines. --verbose reports on
+// standard error how the process is confined, with the Seccomp line of its status. A failure
+// after confining leaves an OUTPUT it created empty rather than removing it: the sandbox
+// refuses removing files.
 extern "C" int NSExtensionMain(int argc, char* argv[]);
