@@ -123,7 +123,7 @@ TEST(AnyModel, ProgrammingErrorsAreReportedAndNotCarriedOn) {
     testsupport::FailureRecorder recorder;
     EXPECT_EQ(thrownText([] { Any(Any::TABLE, "", "<>"); }), "illegal brackets: <>");
     EXPECT_EQ(thrownText([] { Any(Any::ARRAY, "", "", ':'); }), "illegal separator: :");
-    EXPECT_EQ(thrownText([] { Any(Any::NUMBER); }), "Can only create ARRAY or TABLE from Type enum.");
+    EXPECT_EQ(thrownText([] { (void)Any(Any::NUMBER); }), "Can only create ARRAY or TABLE from Type enum.");
     EXPECT_EQ(thrownText([] {
                   Any a;
                   a = Any::STRING;
@@ -316,7 +316,7 @@ TEST(AnyModel, ReadOnlyLookupsAndIndexErrors) {
     EXPECT_TRUE(thrown<Any::IndexOutOfBounds>([&] { a.remove(2); }));
 
     // Made in code, a value has no source: the error says so with -1 positions.
-    const auto unplaced = thrown<Any::IndexOutOfBounds>([] { Any(Any::ARRAY)[0]; });
+    const auto unplaced = thrown<Any::IndexOutOfBounds>([] { (void)Any(Any::ARRAY)[0]; });
     ASSERT_TRUE(unplaced);
     EXPECT_EQ(unplaced->file, "");
     EXPECT_EQ(unplaced->line, -1);

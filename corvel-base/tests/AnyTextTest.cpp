@@ -110,7 +110,10 @@ TEST(AnyText, KeysThatAreNoPlainSymbolsAreQuoted) {
     }
     const std::string text = t.unparse();
     EXPECT_NE(text.find("plain = 1"), std::string::npos);
-    EXPECT_NE(text.find("\"true\" = 1"), std::string::npos);
+    // A quoted key is followed directly by the "=".
+    EXPECT_NE(text.find("\n    \"true\"= 1; \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    \"a b\"= 1; \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    \"\"= 1; \n"), std::string::npos) << text;
     const Any back = Any::parse(text);
     EXPECT_EQ(back, t) << text;
     for (const char* k : keys) {
@@ -121,7 +124,7 @@ TEST(AnyText, KeysThatAreNoPlainSymbolsAreQuoted) {
 TEST(AnyText, NamedTablesNeedingQuotes) {
     Any t(Any::TABLE, "Has space");
     t.set("a", 1);
-    EXPECT_EQ(t.unparse(noWrap()), "\"Has space\" { \n    a = 1; \n} ");
+    EXPECT_EQ(t.unparse(noWrap()), "\"Has space\"{ \n    a = 1; \n} ");
     Any ok(Any::TABLE, "A.b->c::d_2");
     EXPECT_EQ(ok.unparse(noWrap()), "A.b->c::d_2 { \n} ");
 }

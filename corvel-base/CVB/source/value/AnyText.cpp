@@ -571,9 +571,9 @@ private:
         if (!named || m_json) {
             m_out.writeSymbol(open);
         } else if (table) {
+            // A quoted name is followed directly by the opening character.
             if (tableNameNeedsQuotes(e->name)) {
                 m_out.writeString(e->name);
-                m_out.printf(" ");
             } else {
                 m_out.writeSymbol(e->name);
             }
@@ -632,8 +632,8 @@ private:
                 if (keyIsSymbol(entry.key)) {
                     m_out.writeSymbol(entry.key);
                 } else {
+                    // A quoted key is followed directly by the "=".
                     m_out.writeString(entry.key);
-                    m_out.printf(" ");
                 }
                 m_out.writeSymbol('=');
             }
