@@ -10,23 +10,46 @@
 #include "CVB/Vector3.h"
 #include "CVB/Vector4.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
 namespace CVB {
 
-class Quat : public Swizzles4<Quat> {
+namespace _internal {
+
+// The storage of a Quat. The vector part is a real Vector3 (x, y, z), so that imag() refers to
+// a Vector3 object rather than reading three floats of another type through one; w follows it.
+// The base is not public: a Quat is not usable where a Vector3 is expected.
+class QuatParts : protected Vector3 {
 public:
-    float x;
-    float y;
-    float z;
+    using Vector3::x;
+    using Vector3::y;
+    using Vector3::z;
     float w;
 
     // The identity (0, 0, 0, 1).
-    constexpr Quat() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
-    constexpr Quat(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
-    constexpr Quat(const Vector3& v, float w) : x(v.x), y(v.y), z(v.z), w(w) {}
+    constexpr QuatParts() : Vector3(0.0f, 0.0f, 0.0f), w(1.0f) {}
+    constexpr QuatParts(float x, float y, float z, float w) : Vector3(x, y, z), w(w) {}
+
+    // The vector part and the real part in place.
+    Vector3& imag() { return *this; }
+    const Vector3& imag() const { return *this; }
+    float& real() { return w; }
+    const float& real() const { return w; }
+};
+
+}  // namespace _internal
+
+class Quat : public Swizzles4<Quat, Vector2, Vector3, Vector4, _internal::QuatParts> {
+public:
+    // The identity (0, 0, 0, 1).
+    constexpr Quat() = default;
+    constexpr Quat(float x, float y, float z, float w) : Swizzles4(x, y, z, w) {}
+    constexpr Quat(const Vector3& v, float w) : Swizzles4(v.x, v.y, v.z, w) {}
     // The rotation of m (see the source for the sign it comes out with).
     explicit Quat(const Matrix3& m);
     explicit Quat(BinaryInput& b);
@@ -44,14 +67,10 @@ public:
     // A uniformly distributed unit quaternion from the C library's rand().
     static Quat unitRandom();
 
-    // The vector part and the real part in place.
-    Vector3& imag() { return *reinterpret_cast<Vector3*>(&x); }
-    const Vector3& imag() const { return *reinterpret_cast<const Vector3*>(&x); }
-    float& real() { return w; }
-    const float& real() const { return w; }
-    // No bounds check.
-    float& operator[](int i) { return (&x)[i]; }
-    const float& operator[](int i) const { return (&x)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&x)[i], would step
+    // past that member. No bounds check: any other i gives w.
+    float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
+    const float& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
 
     Quat operator+(const Quat& q) const { return Quat(x + q.x, y + q.y, z + q.z, w + q.w); }
     Quat operator-(const Quat& q) const { return Quat(x - q.x, y - q.y, z - q.z, w - q.w); }
@@ -133,17 +152,28 @@ public:
 
     // Axis and angle in [0, pi]; NaN angle for a non-finite quaternion.
     void toAxisAngleRotation(Vector3& axis, double& angle) const;
-    // The rotation matrix of the normalised quaternion. Scaling the products by 2 / |q|^2
-    // normalises without a square root.
+    // The rotation matrix of the normalised quaternion, for any finite non-zero quaternion (the
+    // zero quaternion and infinite or NaN components give NaN elements, as normalising does).
+    // The components are first multiplied by the power of two that brings the largest magnitude
+    // to 1 ... 2 (below 1 only for subnormal ones, 2 ... 4 near the largest float), which is
+    // exact; scaling the products by 2 / |q|^2 then normalises without a square root, and |q|^2
+    // can neither overflow nor underflow.
     Matrix3 toRotationMatrix() const {
-        const float s = 2.0f / dot(*this);
-        const float xs = x * s, ys = y * s, zs = z * s;
-        const float xx = x * xs, yy = y * ys, zz = z * zs;
-        const float xy = x * ys, xz = x * zs, yz = y * zs;
-        const float xw = w * xs, yw = w * ys, zw = w * zs;
-        return Matrix3(1.0f - (yy + zz), xy - zw, xz + yw,
-                       xy + zw, 1.0f - (xx + zz), yz - xw,
-                       xz - yw, yz + xw, 1.0f - (xx + yy));
+        // A NaN component may or may not be chosen here; it reaches the result through |q|^2.
+        const float m = std::max(std::max(std::fabs(x), std::fabs(y)), std::max(std::fabs(z), std::fabs(w)));
+        // 2^(127 - e) for the biased exponent e of m, e taken as at most 253 so that the factor
+        // is a normal float: 2^127 for a zero or subnormal m, 2^-126 for an infinite or NaN one.
+        const std::uint32_t e = std::min(std::bit_cast<std::uint32_t>(m) & 0x7F800000u, 253u << 23);
+        const float k = std::bit_cast<float>((254u << 23) - e);
+        const float a = x * k, b = y * k, c = z * k, d = w * k;
+        const float s = 2.0f / (a * a + b * b + c * c + d * d);
+        const float as = a * s, bs = b * s, cs = c * s;
+        const float aa = a * as, bb = b * bs, cc = c * cs;
+        const float ab = a * bs, ac = a * cs, bc = b * cs;
+        const float da = d * as, db = d * bs, dc = d * cs;
+        return Matrix3(1.0f - (bb + cc), ab - dc, ac + db,
+                       ab + dc, 1.0f - (aa + cc), bc - da,
+                       ac - db, bc + da, 1.0f - (aa + bb));
     }
     void toRotationMatrix(Matrix3& out) const { out = toRotationMatrix(); }
 
