@@ -10,10 +10,7 @@
 #include "CVB/Vector3.h"
 #include "CVB/Vector4.h"
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -154,26 +151,15 @@ public:
     void toAxisAngleRotation(Vector3& axis, double& angle) const;
     // The rotation matrix of the normalised quaternion, for any finite non-zero quaternion (the
     // zero quaternion and infinite or NaN components give NaN elements, as normalising does).
-    // The components are first multiplied by the power of two that brings the largest magnitude
-    // to 1 ... 2 (below 1 only for subnormal ones, 2 ... 4 near the largest float), which is
-    // exact; scaling the products by 2 / |q|^2 then normalises without a square root, and |q|^2
-    // can neither overflow nor underflow.
+    // Scaling the products by 2 / |q|^2 normalises without a square root; where |q|^2 is so far
+    // from 1 that it could have underflowed or overflowed, the components are first scaled by a
+    // power of two (exact), out of line.
     Matrix3 toRotationMatrix() const {
-        // A NaN component may or may not be chosen here; it reaches the result through |q|^2.
-        const float m = std::max(std::max(std::fabs(x), std::fabs(y)), std::max(std::fabs(z), std::fabs(w)));
-        // 2^(127 - e) for the biased exponent e of m, e taken as at most 253 so that the factor
-        // is a normal float: 2^127 for a zero or subnormal m, 2^-126 for an infinite or NaN one.
-        const std::uint32_t e = std::min(std::bit_cast<std::uint32_t>(m) & 0x7F800000u, 253u << 23);
-        const float k = std::bit_cast<float>((254u << 23) - e);
-        const float a = x * k, b = y * k, c = z * k, d = w * k;
-        const float s = 2.0f / (a * a + b * b + c * c + d * d);
-        const float as = a * s, bs = b * s, cs = c * s;
-        const float aa = a * as, bb = b * bs, cc = c * cs;
-        const float ab = a * bs, ac = a * cs, bc = b * cs;
-        const float da = d * as, db = d * bs, dc = d * cs;
-        return Matrix3(1.0f - (bb + cc), ab - dc, ac + db,
-                       ab + dc, 1.0f - (aa + cc), bc - da,
-                       ac - db, bc + da, 1.0f - (aa + bb));
+        const float n = dot(*this);
+        if (!(n >= 0x1p-100f && n <= 0x1p100f)) [[unlikely]] {
+            return rescaledRotationMatrix();
+        }
+        return rotationMatrix(x, y, z, w, 2.0f / n);
     }
     void toRotationMatrix(Matrix3& out) const { out = toRotationMatrix(); }
 
@@ -184,6 +170,20 @@ public:
     void deserialize(BinaryInput& b);
     // The array Quat(x, y, z, w).
     Any toAny() const;
+
+private:
+    // The rotation of (x, y, z, w) with the products scaled by s = 2 / |q|^2.
+    static Matrix3 rotationMatrix(float x, float y, float z, float w, float s) {
+        const float xs = x * s, ys = y * s, zs = z * s;
+        const float xx = x * xs, yy = y * ys, zz = z * zs;
+        const float xy = x * ys, xz = x * zs, yz = y * zs;
+        const float xw = w * xs, yw = w * ys, zw = w * zs;
+        return Matrix3(1.0f - (yy + zz), xy - zw, xz + yw,
+                       xy + zw, 1.0f - (xx + zz), yz - xw,
+                       xz - yw, yz + xw, 1.0f - (xx + yy));
+    }
+    // toRotationMatrix() of the quaternion scaled to a largest component of 1 ... 4.
+    Matrix3 rescaledRotationMatrix() const;
 };
 
 inline Quat operator*(float s, const Quat& q) { return q * s; }
