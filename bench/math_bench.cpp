@@ -342,9 +342,14 @@ int main(int argc, char** argv) {
     for (const char* row : {"Normalize", "Dot", "Cross", "Matrix3TimesVector", "Matrix4Product", "Matrix4Inverse",
                             "Slerp", "QuatToMatrix3", "PointToWorldSpace"}) {
         const std::string name(row);
-        pairs.push_back({name + "_Ours", name + "_GLM", "<= 1.1"});
+        // Ours normalises the quaternion first (at any scale); GLM's mat3_cast does not, so the
+        // like-for-like peer is GLM asked to normalise too.
+        const bool normalises = name == "QuatToMatrix3";
+        pairs.push_back({name + "_Ours", name + (normalises ? "Normalized_GLM" : "_GLM"), "<= 1.1"});
+        if (normalises) {
+            pairs.push_back({name + "_Ours", name + "_GLM", "(reference: GLM skips the normalisation)"});
+        }
         pairs.push_back({name + "_Ours", name + "_Eigen", "(reference)"});
     }
-    pairs.push_back({"QuatToMatrix3_Ours", "QuatToMatrix3Normalized_GLM", "(reference: both normalise)"});
     return bench::runWithRatios(argc, argv, pairs);
 }

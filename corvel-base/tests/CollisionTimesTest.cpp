@@ -1000,13 +1000,64 @@ TEST(CapsulePair, AgreesWithOracle) {
         // The contact is the middle of the overlap along the normal: depth / 2 inside each surface.
         EXPECT_LE(segmentDistance(D3(points[0]), a0, a1), std::fabs(a.radius() - depth / 2) + 1e-4);
         EXPECT_LE(segmentDistance(D3(points[0]), b0, b1), std::fabs(b.radius() - depth / 2) + 1e-4);
-        if (distance > 1e-3) {
-            // Moving B by depth along the normal (from A towards B) leaves the two just touching.
-            const D3 shift = n * depth;
-            EXPECT_NEAR(segmentSegmentDistance(a0, a1, b0 + shift, b1 + shift), a.radius() + b.radius(), 1e-3);
-        }
+        // Moving B by depth along the normal (from A towards B) leaves the two just touching.
+        const D3 shift = n * depth;
+        EXPECT_NEAR(segmentSegmentDistance(a0, a1, b0 + shift, b1 + shift), a.radius() + b.radius(), 1e-5);
     }
     EXPECT_GT(overlaps, 100);
+}
+
+// The same where the closest points of the axes are as good as one point, so that the gap between
+// them is only rounding and carries no direction: axes that cross, an axis that ends on the other,
+// axes that meet end to end, and overlapping axes along one line (which need a normal across it).
+TEST(CapsulePair, AxesThatMeetStillGiveASeparatingNormal) {
+    struct Pair {
+        Capsule a, b;
+        const char* kind;
+    };
+    std::vector<Pair> pairs = {
+        {Capsule(Vector3(-1.42203164f, 1.32802105f, -1.03441656f), Vector3(-1.37282932f, 0.168528318f, -1.97516251f),
+                 0.8140167f),
+         Capsule(Vector3(-1.09234989f, 0.866419077f, -2.30030346f), Vector3(-1.67837f, 0.0612286292f, -1.17084968f),
+                 0.568241298f),
+         "crossing, as reported"},
+        {Capsule(Vector3(0, 0, 0), Vector3(4, 0, 0), 1), Capsule(Vector3(1, 0, 0), Vector3(6, 0, 0), 0.5f), "one line"},
+    };
+    Rng rng(16);
+    for (int i = 0; i < 200; ++i) {
+        const Vector3 meet = rng.point(3);
+        const Vector3 u = rng.unit(), v = rng.unit();
+        const float ra = rng.uniform(0.1f, 1.5f), rb = rng.uniform(0.1f, 1.5f);
+        const auto along = [&](const Vector3& from, const Vector3& d, float lo, float hi) {
+            return from + d * rng.uniform(lo, hi);
+        };
+        pairs.push_back({Capsule(along(meet, u, -2, -0.1f), along(meet, u, 0.1f, 2), ra),
+                         Capsule(along(meet, v, -2, -0.1f), along(meet, v, 0.1f, 2), rb), "crossing"});
+        pairs.push_back({Capsule(along(meet, u, -2, -0.1f), along(meet, u, 0.1f, 2), ra),
+                         Capsule(meet, along(meet, v, 0.1f, 2), rb), "ending on the other axis"});
+        pairs.push_back({Capsule(along(meet, u, -2, -0.1f), meet, ra), Capsule(meet, along(meet, v, 0.1f, 2), rb),
+                         "end to end"});
+        pairs.push_back({Capsule(along(meet, u, -2, -1), along(meet, u, 0, 1), ra),
+                         Capsule(along(meet, u, -0.9f, -0.1f), along(meet, u, 1, 2), rb), "overlapping along one line"});
+    }
+    CVB::Array<Vector3> points, normals;
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(testing::Message() << p.kind << ": " << p.a.point(0).toString() << " " << p.a.point(1).toString()
+                                        << " " << p.b.point(0).toString() << " " << p.b.point(1).toString());
+        const D3 a0(p.a.point(0)), a1(p.a.point(1)), b0(p.b.point(0)), b1(p.b.point(1));
+        const double reach = double(p.a.radius()) + p.b.radius();
+        const float depth = CollisionDetection::penetrationDepthForFixedCapsuleFixedCapsule(p.a, p.b, points, normals);
+        EXPECT_NEAR(depth, reach - segmentSegmentDistance(a0, a1, b0, b1), 1e-5);
+        ASSERT_EQ(normals.size(), 1u);
+        const D3 n(normals[0]);
+        EXPECT_NEAR(n.length(), 1.0, 1e-6);
+        const D3 shift = n * depth;
+        EXPECT_NEAR(segmentSegmentDistance(a0, a1, b0 + shift, b1 + shift), reach, 1e-5);
+        const D3 axisA = a1 - a0, axisB = b1 - b0;
+        if (axisA.cross(axisB).length() < 1e-4 * axisA.length() * axisB.length()) {
+            EXPECT_NEAR(n.dot(axisA.unit()), 0.0, 1e-5);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -169,11 +169,14 @@ TEST(Color, HSVAgainstDoublePrecisionFormula) {
     EXPECT_EQ(Color3::toHSV(Color3(0.5f)), Vector3(0, 0, 0.5f));
     EXPECT_EQ(Color3::toHSV(Color3(0.0f)), Vector3(0, 0, 0));
     EXPECT_EQ(Color3::fromHSV(Vector3(1, 1, 1)), Color3::red());
-    // Hue wraps: -0.1 is the same hue as 0.9, 1.25 the same as 0.25.
-    EXPECT_TRUE(near(Color3::fromHSV(Vector3(-0.1f, 1, 1)), hsvReference(0.9, 1, 1), 2e-6f));
+    // A negative hue is black; a hue above 1 wraps (1.25 is the hue 0.25), so no channel leaves
+    // 0 ... 1; a hue that is not finite is black.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (const float h : {-0.1f, -1e-7f, -1.0f, -2.5f, -kInf, std::nanf(""), kInf}) {
+        EXPECT_EQ(Color3::fromHSV(Vector3(h, 1, 1)), Color3::black()) << h;
+    }
     EXPECT_TRUE(near(Color3::fromHSV(Vector3(1.25f, 1, 1)), hsvReference(0.25, 1, 1), 2e-6f));
-    EXPECT_EQ(Color3::fromHSV(Vector3(std::nanf(""), 1, 1)), Color3::black());
-    EXPECT_EQ(Color3::fromHSV(Vector3(std::numeric_limits<float>::infinity(), 1, 1)), Color3::black());
+    EXPECT_TRUE(near(Color3::fromHSV(Vector3(7.5f, 0.5f, 1)), hsvReference(0.5, 0.5, 1), 2e-6f));
     EXPECT_EQ(Color3::rainbowColorMap(0), Color3::red());
 }
 

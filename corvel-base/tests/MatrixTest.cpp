@@ -18,6 +18,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using CVB::Matrix2;
@@ -250,6 +251,30 @@ TEST(MatrixProducts, ConventionsOfVectorsAndProducts) {
     EXPECT_EQ(m.upper2x2(), Matrix2(1, 2, 5, 6));
     EXPECT_FLOAT_EQ(Matrix3::identity().squaredFrobeniusNorm(), 3.0f);
     EXPECT_EQ(Matrix2(1, 2, 3, 4).inverse() * CVB::Vector2(1, 2), CVB::Vector2(0, 0.5f));
+}
+
+// row() is the row in place: writes through it are seen through the indexing operator and the
+// products, and the other way round, on values the optimiser cannot know.
+TEST(MatrixProducts, Matrix4RowIsTheRowInPlace) {
+    Matrix4 m = mathtest::opaque(Matrix4(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+    const Vector4 v = mathtest::opaque(Vector4(1, -1, 0.5f, 2));
+    m.row(1) = v * 2.0f;
+    EXPECT_EQ(m[1][0], 2.0f);
+    EXPECT_EQ(m[1][3], 4.0f);
+    m[2][1] = -3;
+    m.row(2).w += m[2][1];
+    EXPECT_EQ(m.row(2), Vector4(9, -3, 11, 9));
+    std::swap(m.row(0), m.row(3));
+    const float* flat = m;
+    EXPECT_EQ(flat[0], 13.0f);
+    EXPECT_EQ(m[3][3], 4.0f);
+    EXPECT_EQ(m * Vector4(0, 0, 1, 0), Vector4(15, 1, 11, 3));
+    const int r = mathtest::opaque(3);
+    m.row(r) = m.row(r - 3) + m.row(r - 1);
+    EXPECT_EQ(m, Matrix4(13, 14, 15, 16, 2, -2, 1, 4, 9, -3, 11, 9, 22, 11, 26, 25));
+    const Matrix4& c = m;
+    EXPECT_EQ(c.row(1), c.transpose().column(1));
+    EXPECT_EQ(Vector4(0, 1, 0, 0) * c, c.row(1));
 }
 
 TEST(MatrixProducts, NormsAndHandedness) {

@@ -55,6 +55,46 @@ TEST(QuatMatrix, ConversionsBothWays) {
     }
 }
 
+// Normalised first, as the formula describes: the scale of the quaternion does not matter
+// anywhere in the float range, subnormal and largest values included.
+TEST(QuatMatrix, ConversionKeepsTheWholeFloatRange) {
+    const Matrix3 quarterZ = Matrix3::fromAxisAngle(Vector3(0, 0, 1), CVB::kHalfPiF);
+    const Matrix3 halfX = Matrix3::diagonal(1, -1, -1);
+    const struct {
+        Quat q;
+        Matrix3 m;
+    } cases[] = {
+        {Quat(0, 0, 1e-20f, 1e-20f), quarterZ},
+        {Quat(0, 0, 1e20f, 1e20f), quarterZ},
+        {Quat(0, 0, 3e38f, 3e38f), quarterZ},
+        {Quat(0, 0, -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()), quarterZ},
+        {Quat(0, 0, 1e-40f, 1e-40f), quarterZ},
+        {Quat(0, 0, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min()), quarterZ},
+        {Quat(-1e-30f, 0, 0, 0), halfX},
+        {Quat(1e30f, 0, 0, 1e-30f), halfX},
+    };
+    for (const auto& c : cases) {
+        const Quat q = mathtest::opaque(c.q);
+        EXPECT_TRUE(near(q.toRotationMatrix(), c.m, 1e-6f)) << q.toString();
+        EXPECT_TRUE(near(Matrix3(q), c.m, 1e-6f)) << q.toString();
+    }
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20; ++i) {
+        const Quat q = randomRotation(rng);
+        const Matrix3 m = q.toRotationMatrix();
+        for (const float scale : {1e-37f, 1e-30f, 1e-19f, 1e19f, 1e30f, 1e38f}) {
+            EXPECT_TRUE(near((mathtest::opaque(q) * scale).toRotationMatrix(), m, 1e-6f)) << q.toString() << scale;
+        }
+    }
+    // As normalising them does, the zero quaternion and one with an infinite or NaN component
+    // give NaN elements.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Quat& q : {Quat(0, 0, 0, 0), Quat(0, inf, 0, 1), Quat(0, 0, std::nanf(""), 1)}) {
+        const Matrix3 m = mathtest::opaque(q).toRotationMatrix();
+        EXPECT_TRUE(std::isnan(m[0][0]) && std::isnan(m[2][2]) && std::isnan(m[0][1])) << q.toString();
+    }
+}
+
 TEST(QuatAlgebra, HamiltonProductComposesRightToLeft) {
     std::mt19937 rng(2);
     for (int i = 0; i < 20; ++i) {
@@ -170,6 +210,51 @@ TEST(QuatLogExp, SpecialCasesAndPowers) {
         EXPECT_TRUE((root * root).sameRotation(q)) << q.toString();
         EXPECT_TRUE(nearQuat(exp(log(q)), q.pow(1.0f), 1e-6f));
     }
+}
+
+// On values the optimiser cannot know, in an optimised build where log is inlined into pow: the
+// vector part read through imag() must be the same floats as x, y, z.
+TEST(QuatLogExp, PowLogAndExpOfUnknownValues) {
+    struct Case {
+        Quat q;
+        float power;
+        Quat log, pow;
+    };
+    const float h = 0.70710678f;
+    const Case cases[] = {
+        // A quarter turn about z: its square root is the eighth turn.
+        {Quat(0, 0, 0.70711f, 0.70711f), 0.5f, Quat(0, 0, CVB::kPiF / 4, 0), Quat(0, 0, 0.38268343f, 0.92387953f)},
+        // A third of a turn about (1, 1, 1), squared.
+        {Quat(0.5f, 0.5f, 0.5f, 0.5f), 2.0f, Quat(0.6045998f, 0.6045998f, 0.6045998f, 0), Quat(0.5f, 0.5f, 0.5f, -0.5f)},
+        {Quat(1, 0, 0, 0), 0.5f, Quat(CVB::kPiF / 2, 0, 0, 0), Quat(h, 0, 0, h)},
+        {Quat(0, -0.6f, 0, 0.8f), -1.0f, Quat(0, -0.6435011f, 0, 0), Quat(0, 0.6f, 0, 0.8f)},
+    };
+    for (const Case& c : cases) {
+        const Quat q = mathtest::opaque(c.q);
+        const float power = mathtest::opaque(c.power);
+        EXPECT_TRUE(nearQuat(q.pow(power), c.pow, 5e-6f)) << q.toString();
+        EXPECT_TRUE(nearQuat(pow(q, power), c.pow, 5e-6f)) << q.toString();
+        EXPECT_TRUE(nearQuat(q.log(), c.log, 5e-6f)) << q.toString();
+        EXPECT_TRUE(nearQuat((q.log() * power).exp(), c.pow, 5e-6f)) << q.toString();
+        EXPECT_TRUE(nearQuat(mathtest::opaque(c.log).exp(), q, 5e-6f)) << q.toString();
+    }
+}
+
+TEST(QuatAlgebra, ImagAndIndexAreTheComponentsInPlace) {
+    Quat q = mathtest::opaque(Quat(1, 2, 3, 4));
+    q.imag() = q.imag() * 2.0f;
+    EXPECT_EQ(q, Quat(2, 4, 6, 4));
+    q.x = 5;
+    q.imag().z += 1;
+    q.real() = -1;
+    EXPECT_EQ(q.imag(), Vector3(5, 4, 7));
+    EXPECT_EQ(q.imag().length(), std::sqrt(90.0f));
+    const int index = mathtest::opaque(2);
+    q[index + 1] = 8;
+    q[index] = q[index - 2] + q[index + 1];
+    EXPECT_EQ(q, Quat(5, 4, 13, 8));
+    EXPECT_EQ(q.real(), 8.0f);
+    static_assert(sizeof(Quat) == 4 * sizeof(float));
 }
 
 TEST(QuatBinary, RoundTripsInBothOrders) {

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +67,16 @@ TEST(TextOutput, TokenWriters) {
         {"six significant digits", {}, [](TextOutput& t) { t.writeNumber(3.14159265); }, "3.14159 "},
         {"large and small doubles", {}, [](TextOutput& t) { t.writeNumber(1e20); t.writeNumber(-0.0001); },
          "1e+20 -0.0001 "},
+        {"a NaN is nan whatever its sign, infinities keep theirs", {},
+         [](TextOutput& t) {
+             const double nan = std::numeric_limits<double>::quiet_NaN();
+             t.writeNumber(nan);
+             t.writeNumber(-nan);
+             t.writeNumber(std::copysign(nan, -1.0));
+             serialize(-std::numeric_limits<float>::quiet_NaN(), t);
+             t.writeNumber(-std::numeric_limits<double>::infinity());
+         },
+         "nan nan nan nan -inf "},
         {"ints", {}, [](TextOutput& t) { t.writeNumber(-42); t.writeNumber(2147483647); t.writeNumber(-2147483647 - 1); },
          "-42 2147483647 -2147483648 "},
         {"a char symbol", {}, [](TextOutput& t) { t.writeSymbol('{'); }, "{ "},

@@ -61,8 +61,8 @@ public:
     static const Color3& orange();
     static const Color3& gray();
 
-    // HSV (each 0 ... 1, in a Vector3 (h, s, v)) to RGB. Hue is periodic: values outside 0 ... 1
-    // wrap around; a NaN or infinite hue gives black.
+    // HSV (each 0 ... 1, in a Vector3 (h, s, v)) to RGB. A negative hue gives black; a hue above
+    // 1 wraps around (1 itself is red, like 0); a NaN or infinite hue gives black.
     static Color3 fromHSV(const Vector3& hsv);
     // RGB to HSV as (h, s, v).
     static Vector3 toHSV(const Color3& c);
@@ -79,9 +79,10 @@ public:
     // A random unit-length colour from rand().
     static Color3 random();
 
-    // No bounds check.
-    float& operator[](int i) { return (&r)[i]; }
-    const float& operator[](int i) const { return (&r)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&r)[i], would step
+    // past that member. No bounds check: any other i gives b.
+    float& operator[](int i) { return i == 0 ? r : (i == 1 ? g : b); }
+    const float& operator[](int i) const { return i == 0 ? r : (i == 1 ? g : b); }
     operator float*() { return &r; }
     operator const float*() const { return &r; }
 

@@ -37,9 +37,10 @@ public:
                b.bits;
     }
 
-    // No bounds check.
-    unorm8& operator[](int i) { return (&r)[i]; }
-    const unorm8& operator[](int i) const { return (&r)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&r)[i], would step
+    // past that member. No bounds check: any other i gives b.
+    unorm8& operator[](int i) { return i == 0 ? r : (i == 1 ? g : b); }
+    const unorm8& operator[](int i) const { return i == 0 ? r : (i == 1 ? g : b); }
     operator unorm8*() { return &r; }
     operator const unorm8*() const { return &r; }
 

@@ -50,9 +50,10 @@ public:
     static const Color4& inf();
     static const Color4& nan();
 
-    // No bounds check.
-    float& operator[](int i) { return (&r)[i]; }
-    const float& operator[](int i) const { return (&r)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&r)[i], would step
+    // past that member. No bounds check: any other i gives a.
+    float& operator[](int i) { return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a)); }
+    const float& operator[](int i) const { return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a)); }
     operator float*() { return &r; }
     operator const float*() const { return &r; }
 

@@ -25,9 +25,10 @@ public:
     static constexpr Color4unorm8 zero() { return Color4unorm8(unorm8::zero(), unorm8::zero(), unorm8::zero(), unorm8::zero()); }
     static constexpr Color4unorm8 one() { return Color4unorm8(unorm8::one(), unorm8::one(), unorm8::one(), unorm8::one()); }
 
-    // No bounds check.
-    unorm8& operator[](int i) { return (&r)[i]; }
-    const unorm8& operator[](int i) const { return (&r)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&r)[i], would step
+    // past that member. No bounds check: any other i gives a.
+    unorm8& operator[](int i) { return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a)); }
+    const unorm8& operator[](int i) const { return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a)); }
     operator unorm8*() { return &r; }
     operator const unorm8*() const { return &r; }
 

@@ -10,6 +10,7 @@
 #include "CVB/Vector3.h"
 #include "CVB/Vector4.h"
 
+#include <cstring>
 #include <string>
 
 namespace CVB {
@@ -59,15 +60,15 @@ public:
     static Matrix4 perspectiveProjection(double left, double right, double bottom, double top, double nearval,
                                          double farval, float upDirection = -1.0f);
 
-    // Row r; m[r][c] is element (r, c). No bounds check.
+    // The first float of row r; m[r][c] is element (r, c). No bounds check.
     float* operator[](int r) { return elt[r]; }
     const float* operator[](int r) const { return elt[r]; }
-    operator float*() { return &elt[0][0]; }
-    operator const float*() const { return &elt[0][0]; }
+    operator float*() { return elt[0]; }
+    operator const float*() const { return elt[0]; }
 
-    // Row r viewed as a vector. No bounds check.
-    Vector4& row(int r) { return *reinterpret_cast<Vector4*>(elt[r]); }
-    const Vector4& row(int r) const { return *reinterpret_cast<const Vector4*>(elt[r]); }
+    // Row r, the Vector4 that holds it. No bounds check.
+    Vector4& row(int r) { return elt[r]; }
+    const Vector4& row(int r) const { return elt[r]; }
     Vector4 column(int c) const { return Vector4(elt[0][c], elt[1][c], elt[2][c], elt[3][c]); }
     void setRow(int r, const Vector4& v);
     void setColumn(int c, const Vector4& v);
@@ -77,8 +78,7 @@ public:
     // Each row of the product is a combination of the rows of m: four-wide operations, with
     // every element summed in the order k = 0, 1, 2, 3.
     Matrix4 operator*(const Matrix4& m) const {
-        const Float4 r0 = loadFloat4(m.elt[0]), r1 = loadFloat4(m.elt[1]), r2 = loadFloat4(m.elt[2]),
-                     r3 = loadFloat4(m.elt[3]);
+        const Float4 r0 = lanes(m.elt[0]), r1 = lanes(m.elt[1]), r2 = lanes(m.elt[2]), r3 = lanes(m.elt[3]);
         const auto row = [&](int i) { return r0 * elt[i][0] + r1 * elt[i][1] + r2 * elt[i][2] + r3 * elt[i][3]; };
         return Matrix4(row(0), row(1), row(2), row(3));
     }
@@ -141,9 +141,17 @@ private:
         : elt{{r0[0], r0[1], r0[2], r0[3]}, {r1[0], r1[1], r1[2], r1[3]}, {r2[0], r2[1], r2[2], r2[3]},
               {r3[0], r3[1], r3[2], r3[3]}} {}
 
+    // The four floats of a row, copied from the whole Vector4.
+    static Float4 lanes(const Vector4& row) {
+        Float4 v;
+        static_assert(sizeof row == sizeof v);
+        std::memcpy(&v, &row, sizeof v);
+        return v;
+    }
+
     // The cofactor transpose through the 2x2 minors shared by the 16 cofactors.
     Matrix4 adjugate() const {
-        const float(&m)[4][4] = elt;
+        const Vector4(&m)[4] = elt;
         const float s0 = m[0][0] * m[1][1] - m[1][0] * m[0][1];
         const float s1 = m[0][0] * m[1][2] - m[1][0] * m[0][2];
         const float s2 = m[0][0] * m[1][3] - m[1][0] * m[0][3];
@@ -166,7 +174,8 @@ private:
                        -m[3][0] * s3 + m[3][1] * s1 - m[3][2] * s0, m[2][0] * s3 - m[2][1] * s1 + m[2][2] * s0);
     }
 
-    float elt[4][4];
+    // The rows are Vector4 objects, so that row() refers to one; nothing else is stored.
+    Vector4 elt[4];
 };
 
 }  // namespace CVB

@@ -16,17 +16,37 @@
 
 namespace CVB {
 
-class Quat : public Swizzles4<Quat> {
+namespace _internal {
+
+// The storage of a Quat. The vector part is a real Vector3 (x, y, z), so that imag() refers to
+// a Vector3 object rather than reading three floats of another type through one; w follows it.
+// The base is not public: a Quat is not usable where a Vector3 is expected.
+class QuatParts : protected Vector3 {
 public:
-    float x;
-    float y;
-    float z;
+    using Vector3::x;
+    using Vector3::y;
+    using Vector3::z;
     float w;
 
     // The identity (0, 0, 0, 1).
-    constexpr Quat() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
-    constexpr Quat(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
-    constexpr Quat(const Vector3& v, float w) : x(v.x), y(v.y), z(v.z), w(w) {}
+    constexpr QuatParts() : Vector3(0.0f, 0.0f, 0.0f), w(1.0f) {}
+    constexpr QuatParts(float x, float y, float z, float w) : Vector3(x, y, z), w(w) {}
+
+    // The vector part and the real part in place.
+    Vector3& imag() { return *this; }
+    const Vector3& imag() const { return *this; }
+    float& real() { return w; }
+    const float& real() const { return w; }
+};
+
+}  // namespace _internal
+
+class Quat : public Swizzles4<Quat, Vector2, Vector3, Vector4, _internal::QuatParts> {
+public:
+    // The identity (0, 0, 0, 1).
+    constexpr Quat() = default;
+    constexpr Quat(float x, float y, float z, float w) : Swizzles4(x, y, z, w) {}
+    constexpr Quat(const Vector3& v, float w) : Swizzles4(v.x, v.y, v.z, w) {}
     // The rotation of m (see the source for the sign it comes out with).
     explicit Quat(const Matrix3& m);
     explicit Quat(BinaryInput& b);
@@ -44,14 +64,10 @@ public:
     // A uniformly distributed unit quaternion from the C library's rand().
     static Quat unitRandom();
 
-    // The vector part and the real part in place.
-    Vector3& imag() { return *reinterpret_cast<Vector3*>(&x); }
-    const Vector3& imag() const { return *reinterpret_cast<const Vector3*>(&x); }
-    float& real() { return w; }
-    const float& real() const { return w; }
-    // No bounds check.
-    float& operator[](int i) { return (&x)[i]; }
-    const float& operator[](int i) const { return (&x)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&x)[i], would step
+    // past that member. No bounds check: any other i gives w.
+    float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
+    const float& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
 
     Quat operator+(const Quat& q) const { return Quat(x + q.x, y + q.y, z + q.z, w + q.w); }
     Quat operator-(const Quat& q) const { return Quat(x - q.x, y - q.y, z - q.z, w - q.w); }
@@ -133,17 +149,17 @@ public:
 
     // Axis and angle in [0, pi]; NaN angle for a non-finite quaternion.
     void toAxisAngleRotation(Vector3& axis, double& angle) const;
-    // The rotation matrix of the normalised quaternion. Scaling the products by 2 / |q|^2
-    // normalises without a square root.
+    // The rotation matrix of the normalised quaternion, for any finite non-zero quaternion (the
+    // zero quaternion and infinite or NaN components give NaN elements, as normalising does).
+    // Scaling the products by 2 / |q|^2 normalises without a square root; where |q|^2 is so far
+    // from 1 that it could have underflowed or overflowed, the components are first scaled by a
+    // power of two (exact), out of line.
     Matrix3 toRotationMatrix() const {
-        const float s = 2.0f / dot(*this);
-        const float xs = x * s, ys = y * s, zs = z * s;
-        const float xx = x * xs, yy = y * ys, zz = z * zs;
-        const float xy = x * ys, xz = x * zs, yz = y * zs;
-        const float xw = w * xs, yw = w * ys, zw = w * zs;
-        return Matrix3(1.0f - (yy + zz), xy - zw, xz + yw,
-                       xy + zw, 1.0f - (xx + zz), yz - xw,
-                       xz - yw, yz + xw, 1.0f - (xx + yy));
+        const float n = dot(*this);
+        if (!(n >= 0x1p-100f && n <= 0x1p100f)) [[unlikely]] {
+            return rescaledRotationMatrix();
+        }
+        return rotationMatrix(x, y, z, w, 2.0f / n);
     }
     void toRotationMatrix(Matrix3& out) const { out = toRotationMatrix(); }
 
@@ -154,6 +170,20 @@ public:
     void deserialize(BinaryInput& b);
     // The array Quat(x, y, z, w).
     Any toAny() const;
+
+private:
+    // The rotation of (x, y, z, w) with the products scaled by s = 2 / |q|^2.
+    static Matrix3 rotationMatrix(float x, float y, float z, float w, float s) {
+        const float xs = x * s, ys = y * s, zs = z * s;
+        const float xx = x * xs, yy = y * ys, zz = z * zs;
+        const float xy = x * ys, xz = x * zs, yz = y * zs;
+        const float xw = w * xs, yw = w * ys, zw = w * zs;
+        return Matrix3(1.0f - (yy + zz), xy - zw, xz + yw,
+                       xy + zw, 1.0f - (xx + zz), yz - xw,
+                       xz - yw, yz + xw, 1.0f - (xx + yy));
+    }
+    // toRotationMatrix() of the quaternion scaled to a largest component of 1 ... 4.
+    Matrix3 rescaledRotationMatrix() const;
 };
 
 inline Quat operator*(float s, const Quat& q) { return q * s; }

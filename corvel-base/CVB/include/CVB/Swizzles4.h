@@ -1,16 +1,22 @@
 // The swizzles of a four-component type: every ordered choice of two, three or four of its
 // components x, y, z and w as a new vector (v.zyx(), v.xxyy() ...). Derived is the type that
 // owns the components; the vector types stay template parameters so that this header needs
-// only their declarations and the bodies are made where the swizzle is used.
+// only their declarations and the bodies are made where the swizzle is used. Base, if given,
+// is the class that holds the components: the swizzles sit between it and Derived, so that they
+// hide any selections of the same names that Base has.
 #pragma once
 
 #include "CVB/MathForward.h"
 
 namespace CVB {
 
-template <class Derived, class V2 = Vector2, class V3 = Vector3, class V4 = Vector4>
-class Swizzles4 {
+struct NoSwizzleBase {};
+
+template <class Derived, class V2 = Vector2, class V3 = Vector3, class V4 = Vector4, class Base = NoSwizzleBase>
+class Swizzles4 : public Base {
 public:
+    using Base::Base;
+
     V2 xx() const { return V2(s().x, s().x); }
     V2 xy() const { return V2(s().x, s().y); }
     V2 xz() const { return V2(s().x, s().z); }

@@ -36,9 +36,10 @@ public:
     explicit Vector2(const Any& any);
     Vector2& operator=(const Any& any) { return *this = Vector2(any); }
 
-    // No bounds check.
-    float& operator[](int i) { return (&x)[i]; }
-    const float& operator[](int i) const { return (&x)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&x)[i], would step
+    // past that member. No bounds check: any other i gives y.
+    float& operator[](int i) { return i == 0 ? x : y; }
+    const float& operator[](int i) const { return i == 0 ? x : y; }
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 

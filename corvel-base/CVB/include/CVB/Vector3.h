@@ -46,9 +46,10 @@ public:
     explicit Vector3(const Any& any);
     Vector3& operator=(const Any& any) { return *this = Vector3(any); }
 
-    // No bounds check.
-    float& operator[](int i) { return (&x)[i]; }
-    const float& operator[](int i) const { return (&x)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&x)[i], would step
+    // past that member. No bounds check: any other i gives z.
+    float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+    const float& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 

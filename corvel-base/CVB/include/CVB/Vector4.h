@@ -42,9 +42,10 @@ public:
     explicit Vector4(const Any& any);
     Vector4& operator=(const Any& any) { return *this = Vector4(any); }
 
-    // No bounds check.
-    float& operator[](int i) { return (&x)[i]; }
-    const float& operator[](int i) const { return (&x)[i]; }
+    // Component i, chosen by comparison: indexing from the first member, (&x)[i], would step
+    // past that member. No bounds check: any other i gives w.
+    float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
+    const float& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace CVB {
@@ -218,9 +220,14 @@ Float4 rowOf(const Plane* planes, int i, int count, Float4 fill) {
     }
     const Plane& q = planes[i];
     // The distance follows the normal directly in every layout we build for; one load then
-    // takes the row instead of four scalar moves through the stack.
-    if (reinterpret_cast<const char*>(&q.distance) == reinterpret_cast<const char*>(&q.normal) + 3 * sizeof(float)) {
-        return loadFloat4(&q.normal.x);
+    // takes the row instead of four scalar moves through the stack. The sixteen bytes are read
+    // as bytes of the whole plane, not as floats past the end of the normal.
+    const auto* plane = reinterpret_cast<const unsigned char*>(&q);
+    const std::ptrdiff_t normal = reinterpret_cast<const unsigned char*>(&q.normal) - plane;
+    if (reinterpret_cast<const unsigned char*>(&q.distance) - plane == normal + std::ptrdiff_t{sizeof(Vector3)}) {
+        Float4 row;
+        std::memcpy(&row, plane + normal, sizeof row);
+        return row;
     }
     return Float4{q.normal.x, q.normal.y, q.normal.z, q.distance};
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -139,7 +140,11 @@ void TextOutput::writeSymbols(const std::string& a, const std::string& b, const 
 }
 
 void TextOutput::writeNumber(double x) {
-    // The text of "%g " in the "C" locale, without the cost of a format.
+    // The text of "%g " in the "C" locale, without the cost of a format. A NaN is "nan" whatever
+    // its sign bit: the tokenizer reads "nan" back as a number, but not "-nan".
+    if (std::isnan(x)) {
+        x = std::fabs(x);
+    }
     char digits[32];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6);
     appendToken(digits, static_cast<std::size_t>(end.ptr - digits));

@@ -8,7 +8,9 @@
 #include "CVB/stringutils.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <ostream>
 
 namespace CVB {
@@ -144,17 +146,15 @@ Color3 Color3::fromHSV(const Vector3& hsv) {
     float h = hsv.x;
     const float s = hsv.y;
     const float v = hsv.z;
-    if (!std::isfinite(h)) {
+    // A negative hue is black, and so is one that is not finite (no sector to convert to).
+    if (!(h >= 0.0f) || h == std::numeric_limits<float>::infinity()) {
         return zero();
     }
-    // Hue is an angle: 1 is kept (it is red, like 0), anything else outside 0 ... 1 wraps.
-    if (h < 0.0f || h > 1.0f) {
+    // Above 1 the hue wraps, so that no channel leaves 0 ... 1; 1 itself is kept (red, like 0).
+    if (h > 1.0f) {
         h -= std::floor(h);
     }
     int i = static_cast<int>(std::floor(6.0f * h));
-    if (i < 0) {
-        return zero();
-    }
     if (i > 5) {
         i = 5;
     }

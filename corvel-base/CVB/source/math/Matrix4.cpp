@@ -26,17 +26,11 @@ bool overflowsWhenDividedBy(const Vector3& column, float s) {
 
 }  // namespace
 
-Matrix4::Matrix4(const float* values) {
-    for (int i = 0; i < 16; ++i) {
-        (&elt[0][0])[i] = values[i];
-    }
-}
+Matrix4::Matrix4(const float* values)
+    : elt{Vector4(values), Vector4(values + 4), Vector4(values + 8), Vector4(values + 12)} {}
 
-Matrix4::Matrix4(const double* values) {
-    for (int i = 0; i < 16; ++i) {
-        (&elt[0][0])[i] = static_cast<float>(values[i]);
-    }
-}
+Matrix4::Matrix4(const double* values)
+    : elt{Vector4(values), Vector4(values + 4), Vector4(values + 8), Vector4(values + 12)} {}
 
 Matrix4::Matrix4(const Matrix3& upper3x3, const Vector3& lastColumn) : elt{} {
     for (int r = 0; r < 3; ++r) {
@@ -197,16 +191,16 @@ void Matrix4::setColumn(int c, const Vector4& v) {
 
 Matrix4 Matrix4::operator+(const Matrix4& m) const {
     Matrix4 out;
-    for (int i = 0; i < 16; ++i) {
-        (&out.elt[0][0])[i] = (&elt[0][0])[i] + (&m.elt[0][0])[i];
+    for (int r = 0; r < 4; ++r) {
+        out.elt[r] = elt[r] + m.elt[r];
     }
     return out;
 }
 
 Matrix4 Matrix4::operator*(float s) const {
     Matrix4 out;
-    for (int i = 0; i < 16; ++i) {
-        (&out.elt[0][0])[i] = (&elt[0][0])[i] * s;
+    for (int r = 0; r < 4; ++r) {
+        out.elt[r] = elt[r] * s;
     }
     return out;
 }
@@ -217,8 +211,8 @@ Vector3 Matrix4::homoMul(const Vector3& v, float w) const {
 }
 
 bool Matrix4::operator==(const Matrix4& m) const {
-    for (int i = 0; i < 16; ++i) {
-        if ((&elt[0][0])[i] != (&m.elt[0][0])[i]) {
+    for (int r = 0; r < 4; ++r) {
+        if (elt[r] != m.elt[r]) {
             return false;
         }
     }
@@ -386,14 +380,14 @@ std::string Matrix4::toString() const {
 
 void Matrix4::serialize(BinaryOutput& b) const {
     for (int i = 0; i < 16; ++i) {
-        b.writeFloat32((&elt[0][0])[i]);
+        b.writeFloat32(elt[i / 4][i % 4]);
     }
 }
 
 void Matrix4::deserialize(BinaryInput& b) {
     Matrix4 m;
     for (int i = 0; i < 16; ++i) {
-        (&m.elt[0][0])[i] = b.readFloat32();
+        m.elt[i / 4][i % 4] = b.readFloat32();
     }
     *this = m;
 }

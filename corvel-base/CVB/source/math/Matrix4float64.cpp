@@ -15,7 +15,7 @@ double asFloat(double v) {
 Matrix4float64::Matrix4float64(const Matrix4& m) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            elt[r][c] = m[r][c];
+            elt[r][c] = m.row(r)[c];
         }
     }
 }

@@ -6,6 +6,10 @@
 #include "CVB/format.h"
 #include "CVB/stringutils.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace CVB {
@@ -101,6 +105,18 @@ Quat Quat::exp() const {
 
 Quat Quat::pow(float exponent) const {
     return (log() * exponent).exp();
+}
+
+Matrix3 Quat::rescaledRotationMatrix() const {
+    // A NaN component may or may not be chosen here; it reaches the result through |q|^2.
+    const float m = std::max(std::max(std::fabs(x), std::fabs(y)), std::max(std::fabs(z), std::fabs(w)));
+    // 2^(127 - e) for the biased exponent e of m, e taken as at most 253 so that the factor is a
+    // normal float: the largest component becomes 1 ... 2 (2 ... 4 near the largest float, below
+    // 1 only for subnormal quaternions), 2^127 for a zero m, 2^-126 for an infinite or NaN one.
+    const std::uint32_t e = std::min(std::bit_cast<std::uint32_t>(m) & 0x7F800000u, 253u << 23);
+    const float k = std::bit_cast<float>((254u << 23) - e);
+    const Quat q = *this * k;
+    return rotationMatrix(q.x, q.y, q.z, q.w, 2.0f / q.dot(q));
 }
 
 Quat Quat::slerpImath(const Quat& q0, const Quat& q1, float t) {

@@ -155,11 +155,11 @@ Matrix4 SplineBase::computeBasis() {
     Matrix4 basis(-1.0f, 3.0f, -3.0f, 1.0f, 2.0f, -5.0f, 4.0f, -1.0f, -1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f);
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            basis[r][c] *= 0.5f;
+            basis.row(r)[c] *= 0.5f;
         }
-        basis[r][0] = -basis[r][0];
-        basis[r][1] += basis[r][3];
-        basis[r][2] -= basis[r][0];
+        basis.row(r)[0] = -basis.row(r)[0];
+        basis.row(r)[1] += basis.row(r)[3];
+        basis.row(r)[2] -= basis.row(r)[0];
     }
     return basis;
 }

@@ -38,7 +38,7 @@ Any Vector4::toAny() const {
 Vector4 Vector4::operator*(const Matrix4& m) const {
     Vector4 result;
     for (int i = 0; i < 4; ++i) {
-        result[i] = x * m[0][i] + y * m[1][i] + z * m[2][i] + w * m[3][i];
+        result[i] = x * m.row(0)[i] + y * m.row(1)[i] + z * m.row(2)[i] + w * m.row(3)[i];
     }
     return result;
 }

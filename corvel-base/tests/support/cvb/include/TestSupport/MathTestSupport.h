@@ -1,5 +1,5 @@
 // Shared helpers of the math tests: byte dumps of the binary forms, a reader over a writer's
-// bytes, the round trip through Any text, and comparisons with a stated tolerance that print
+// bytes, the round trip through Any text, values hidden from the optimiser, and comparisons with a stated tolerance that print
 // both values on failure.
 #pragma once
 
@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace mathtest {
@@ -23,6 +25,24 @@ inline const CVB::CVBEndian kBothOrders[] = {CVB::ENDIAN_LITTLE, CVB::ENDIAN_BIG
 template <class T>
 T throughAnyText(const T& value) {
     return T(CVB::Any::parse(value.toAny().unparse()));
+}
+
+// value passed through volatile memory: a copy the optimiser cannot know, so the code under
+// test runs on it instead of being folded into constants.
+template <class T>
+T opaque(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    volatile unsigned char bytes[sizeof(T)];
+    const auto* from = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        bytes[i] = from[i];
+    }
+    T out = value;
+    auto* to = reinterpret_cast<unsigned char*>(&out);
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        to[i] = bytes[i];
+    }
+    return out;
 }
 
 // What serialize(out) writes, in the given byte order.
