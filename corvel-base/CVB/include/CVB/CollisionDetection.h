@@ -68,6 +68,11 @@ public:
     static float penetrationDepthForFixedBoxFixedPlane(const Box& box, const Plane& plane,
                                                        Array<Vector3>& contactPoints,
                                                        Array<Vector3>& contactNormals);
+    // Depth by which two capsules overlap (negative: their gap), with one contact midway through
+    // the overlap and the unit normal from A towards B; no contact when apart.
+    static float penetrationDepthForFixedCapsuleFixedCapsule(const Capsule& A, const Capsule& B,
+                                                             Array<Vector3>& contactPoints,
+                                                             Array<Vector3>& contactNormals);
     // The closest points of two infinite lines; nearly parallel lines fix closest1 at line1's point.
     static void closestPointsBetweenLineAndLine(const Line& line1, const Line& line2, Vector3& closest1,
                                                 Vector3& closest2);
@@ -185,20 +190,11 @@ public:
     // Whether the spheres overlap now or touch before timeLimit.
     static bool movingSpherePassesThroughFixedSphere(const Sphere& sphere, const Vector3& velocity,
                                                      const Sphere& fixedSphere, double timeLimit);
-    // Depth by which two capsules overlap (negative: their gap), with one contact midway through
-    // the overlap and the unit normal from A towards B; no contact when apart.
-    static float penetrationDepthForFixedCapsuleFixedCapsule(const Capsule& A, const Capsule& B,
-                                                             Array<Vector3>& contactPoints,
-                                                             Array<Vector3>& contactNormals);
-
     CollisionDetection() = delete;
 };
 
 // Whether the plane through vert with the given normal meets the box with half extents maxbox
 // centred at the origin.
 bool planeBoxOverlap(const Vector3& normal, const Vector3& vert, const Vector3& maxbox);
-
-// The componentwise absolute values.
-inline Vector3 abs(const Vector3& v) { return Vector3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
 
 }  // namespace CVB

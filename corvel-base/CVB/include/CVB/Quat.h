@@ -5,7 +5,7 @@
 
 #include "CVB/Matrix3.h"
 #include "CVB/MathForward.h"
-#include "CVB/Swizzles4.h"
+#include "CVB/Swizzles.h"
 #include "CVB/Vector2.h"
 #include "CVB/Vector3.h"
 #include "CVB/Vector4.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CVB/MathForward.h"
+#include "CVB/Swizzles.h"
 #include "CVB/scalarMath.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@
 
 namespace CVB {
 
-class Vector2 {
+class Vector2 : public Swizzles2<Vector2> {
 public:
     float x;
     float y;
@@ -147,35 +148,6 @@ public:
     void deserialize(BinaryInput& b);
     // The array Vector2(x, y).
     Any toAny() const;
-
-    Vector2 xx() const { return Vector2(x, x); }
-    Vector2 xy() const { return Vector2(x, y); }
-    Vector2 yx() const { return Vector2(y, x); }
-    Vector2 yy() const { return Vector2(y, y); }
-    Vector3 xxx() const;
-    Vector3 xxy() const;
-    Vector3 xyx() const;
-    Vector3 xyy() const;
-    Vector3 yxx() const;
-    Vector3 yxy() const;
-    Vector3 yyx() const;
-    Vector3 yyy() const;
-    Vector4 xxxx() const;
-    Vector4 xxxy() const;
-    Vector4 xxyx() const;
-    Vector4 xxyy() const;
-    Vector4 xyxx() const;
-    Vector4 xyxy() const;
-    Vector4 xyyx() const;
-    Vector4 xyyy() const;
-    Vector4 yxxx() const;
-    Vector4 yxxy() const;
-    Vector4 yxyx() const;
-    Vector4 yxyy() const;
-    Vector4 yyxx() const;
-    Vector4 yyxy() const;
-    Vector4 yyyx() const;
-    Vector4 yyyy() const;
 
 private:
     static std::uint32_t bits(float f) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CVB/MathForward.h"
+#include "CVB/Swizzles.h"
 #include "CVB/Vector2.h"
 #include "CVB/scalarMath.h"
 
@@ -15,7 +16,7 @@
 
 namespace CVB {
 
-class Vector3 {
+class Vector3 : public Swizzles3<Vector3> {
 public:
     // A coordinate axis; -1 stands for "no axis".
     enum Axis : int { X_AXIS = 0, Y_AXIS = 1, Z_AXIS = 2, NO_AXIS = -1 };
@@ -205,124 +206,6 @@ public:
     Any toAny() const;
     Any toAny(const std::string& name) const;
 
-    Vector2 xx() const { return Vector2(x, x); }
-    Vector2 xy() const { return Vector2(x, y); }
-    Vector2 xz() const { return Vector2(x, z); }
-    Vector2 yx() const { return Vector2(y, x); }
-    Vector2 yy() const { return Vector2(y, y); }
-    Vector2 yz() const { return Vector2(y, z); }
-    Vector2 zx() const { return Vector2(z, x); }
-    Vector2 zy() const { return Vector2(z, y); }
-    Vector2 zz() const { return Vector2(z, z); }
-    Vector3 xxx() const { return Vector3(x, x, x); }
-    Vector3 xxy() const { return Vector3(x, x, y); }
-    Vector3 xxz() const { return Vector3(x, x, z); }
-    Vector3 xyx() const { return Vector3(x, y, x); }
-    Vector3 xyy() const { return Vector3(x, y, y); }
-    Vector3 xyz() const { return Vector3(x, y, z); }
-    Vector3 xzx() const { return Vector3(x, z, x); }
-    Vector3 xzy() const { return Vector3(x, z, y); }
-    Vector3 xzz() const { return Vector3(x, z, z); }
-    Vector3 yxx() const { return Vector3(y, x, x); }
-    Vector3 yxy() const { return Vector3(y, x, y); }
-    Vector3 yxz() const { return Vector3(y, x, z); }
-    Vector3 yyx() const { return Vector3(y, y, x); }
-    Vector3 yyy() const { return Vector3(y, y, y); }
-    Vector3 yyz() const { return Vector3(y, y, z); }
-    Vector3 yzx() const { return Vector3(y, z, x); }
-    Vector3 yzy() const { return Vector3(y, z, y); }
-    Vector3 yzz() const { return Vector3(y, z, z); }
-    Vector3 zxx() const { return Vector3(z, x, x); }
-    Vector3 zxy() const { return Vector3(z, x, y); }
-    Vector3 zxz() const { return Vector3(z, x, z); }
-    Vector3 zyx() const { return Vector3(z, y, x); }
-    Vector3 zyy() const { return Vector3(z, y, y); }
-    Vector3 zyz() const { return Vector3(z, y, z); }
-    Vector3 zzx() const { return Vector3(z, z, x); }
-    Vector3 zzy() const { return Vector3(z, z, y); }
-    Vector3 zzz() const { return Vector3(z, z, z); }
-    Vector4 xxxx() const;
-    Vector4 xxxy() const;
-    Vector4 xxxz() const;
-    Vector4 xxyx() const;
-    Vector4 xxyy() const;
-    Vector4 xxyz() const;
-    Vector4 xxzx() const;
-    Vector4 xxzy() const;
-    Vector4 xxzz() const;
-    Vector4 xyxx() const;
-    Vector4 xyxy() const;
-    Vector4 xyxz() const;
-    Vector4 xyyx() const;
-    Vector4 xyyy() const;
-    Vector4 xyyz() const;
-    Vector4 xyzx() const;
-    Vector4 xyzy() const;
-    Vector4 xyzz() const;
-    Vector4 xzxx() const;
-    Vector4 xzxy() const;
-    Vector4 xzxz() const;
-    Vector4 xzyx() const;
-    Vector4 xzyy() const;
-    Vector4 xzyz() const;
-    Vector4 xzzx() const;
-    Vector4 xzzy() const;
-    Vector4 xzzz() const;
-    Vector4 yxxx() const;
-    Vector4 yxxy() const;
-    Vector4 yxxz() const;
-    Vector4 yxyx() const;
-    Vector4 yxyy() const;
-    Vector4 yxyz() const;
-    Vector4 yxzx() const;
-    Vector4 yxzy() const;
-    Vector4 yxzz() const;
-    Vector4 yyxx() const;
-    Vector4 yyxy() const;
-    Vector4 yyxz() const;
-    Vector4 yyyx() const;
-    Vector4 yyyy() const;
-    Vector4 yyyz() const;
-    Vector4 yyzx() const;
-    Vector4 yyzy() const;
-    Vector4 yyzz() const;
-    Vector4 yzxx() const;
-    Vector4 yzxy() const;
-    Vector4 yzxz() const;
-    Vector4 yzyx() const;
-    Vector4 yzyy() const;
-    Vector4 yzyz() const;
-    Vector4 yzzx() const;
-    Vector4 yzzy() const;
-    Vector4 yzzz() const;
-    Vector4 zxxx() const;
-    Vector4 zxxy() const;
-    Vector4 zxxz() const;
-    Vector4 zxyx() const;
-    Vector4 zxyy() const;
-    Vector4 zxyz() const;
-    Vector4 zxzx() const;
-    Vector4 zxzy() const;
-    Vector4 zxzz() const;
-    Vector4 zyxx() const;
-    Vector4 zyxy() const;
-    Vector4 zyxz() const;
-    Vector4 zyyx() const;
-    Vector4 zyyy() const;
-    Vector4 zyyz() const;
-    Vector4 zyzx() const;
-    Vector4 zyzy() const;
-    Vector4 zyzz() const;
-    Vector4 zzxx() const;
-    Vector4 zzxy() const;
-    Vector4 zzxz() const;
-    Vector4 zzyx() const;
-    Vector4 zzyy() const;
-    Vector4 zzyz() const;
-    Vector4 zzzx() const;
-    Vector4 zzzy() const;
-    Vector4 zzzz() const;
-
 private:
     static std::uint32_t bits(float f) {
         std::uint32_t u;
@@ -333,6 +216,9 @@ private:
 };
 
 inline Vector3 operator*(float s, const Vector3& v) { return v * s; }
+
+// The componentwise absolute values.
+inline Vector3 abs(const Vector3& v) { return Vector3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
 
 // Writes toString().
 std::ostream& operator<<(std::ostream& os, const Vector3& v);

@@ -4,7 +4,7 @@
 
 #include "CVB/HashTrait.h"
 #include "CVB/MathForward.h"
-#include "CVB/Swizzles4.h"
+#include "CVB/Swizzles.h"
 #include "CVB/Vector2.h"
 #include "CVB/Vector3.h"
 

@@ -2,10 +2,12 @@
 
 #include "CVB/AABox.h"
 #include "CVB/Box.h"
+#include "CVB/Capsule.h"
 #include "CVB/Line.h"
 #include "CVB/Plane.h"
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
+#include "ShapeSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -403,6 +405,90 @@ float sphereBoxInBoxFrame(const Sphere& sphere, const Box& box, Array<Vector3>& 
     return depth;
 }
 
+
+// A point or direction in double precision, for the capsule pairs whose axes (nearly) meet.
+struct Vector3d {
+    double x, y, z;
+    Vector3d() : x(0.0), y(0.0), z(0.0) {}
+    Vector3d(double x, double y, double z) : x(x), y(y), z(z) {}
+    explicit Vector3d(const Vector3& v) : x(v.x), y(v.y), z(v.z) {}
+    Vector3d operator+(const Vector3d& v) const { return Vector3d(x + v.x, y + v.y, z + v.z); }
+    Vector3d operator-(const Vector3d& v) const { return Vector3d(x - v.x, y - v.y, z - v.z); }
+    Vector3d operator*(double s) const { return Vector3d(x * s, y * s, z * s); }
+    double dot(const Vector3d& v) const { return x * v.x + y * v.y + z * v.z; }
+    Vector3d cross(const Vector3d& v) const { return Vector3d(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x); }
+    double length() const { return std::sqrt(dot(*this)); }
+    Vector3 toFloat() const { return Vector3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)); }
+};
+
+// The closest points c1 on segment p1-q1 and c2 on segment p2-q2; either segment may be a point.
+// V is Vector3 or, where float rounding would swamp a short distance, Vector3d.
+template <class V>
+void closestPointsOnSegments(const V& p1, const V& q1, const V& p2, const V& q2, V& c1, V& c2) {
+    using Real = decltype(V::x);
+    const V d1 = q1 - p1;
+    const V d2 = q2 - p2;
+    const V r = p1 - p2;
+    const Real a = d1.dot(d1);
+    const Real e = d2.dot(d2);
+    const Real f = d2.dot(r);
+    Real s = 0;
+    Real t = 0;
+    if (a == Real(0)) {
+        if (e > Real(0)) {
+            t = _internal::unitClamp(f / e);
+        }
+    } else {
+        const Real c = d1.dot(r);
+        if (e == Real(0)) {
+            s = _internal::unitClamp(-c / a);
+        } else {
+            const Real b = d1.dot(d2);
+            const Real denom = a * e - b * b;
+            // Parallel axes: any point of the overlap will do, so start from p1.
+            s = denom > Real(0) ? _internal::unitClamp((b * f - c * e) / denom) : Real(0);
+            t = (b * s + f) / e;
+            if (t < Real(0)) {
+                t = 0;
+                s = _internal::unitClamp(-c / a);
+            } else if (t > Real(1)) {
+                t = 1;
+                s = _internal::unitClamp((b - c) / a);
+            }
+        }
+    }
+    c1 = p1 + d1 * s;
+    c2 = p2 + d2 * t;
+}
+
+// The unit normal from A towards B for capsule axes a0-a1 and b0-b1 that meet, or come closer
+// than a direction can be read from: across both axes, on the side of B's closest point (or of
+// its centre); for parallel axes, any direction across the axis; for two points, x. Moving B
+// along it leaves the axes at just the distance moved, since both lie in planes across it.
+Vector3 meetingNormal(const Vector3d& a0, const Vector3d& a1, const Vector3d& b0, const Vector3d& b1,
+                      const Vector3d& between) {
+    const Vector3d axisA = a1 - a0;
+    const Vector3d axisB = b1 - b0;
+    const Vector3d across = axisA.cross(axisB);
+    const double size = across.length();
+    // The cross product of exact float differences, each product exact in double: only axes
+    // parallel to far below float resolution count as parallel.
+    if (size > 0x1p-40 * axisA.length() * axisB.length()) {
+        double side = across.dot(between);
+        if (side == 0.0) {
+            side = across.dot((b0 + b1) - (a0 + a1));
+        }
+        return (across * ((side < 0.0 ? -1.0 : 1.0) / size)).toFloat();
+    }
+    const Vector3d& axis = axisA.dot(axisA) >= axisB.dot(axisB) ? axisA : axisB;
+    if (axis.dot(axis) == 0.0) {
+        return Vector3::unitX();
+    }
+    Vector3 n, unused;
+    (axis * (1.0 / axis.length())).toFloat().direction().getTangents(n, unused);
+    return n;
+}
+
 }  // namespace
 
 float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& sphere, const Box& box,
@@ -764,6 +850,50 @@ bool planeBoxOverlap(const Vector3& normal, const Vector3& vert, const Vector3& 
         return false;
     }
     return normal.dot(vmax) >= 0.0f;
+}
+
+float CollisionDetection::penetrationDepthForFixedCapsuleFixedCapsule(const Capsule& A, const Capsule& B,
+                                                                      Array<Vector3>& contactPoints,
+                                                                      Array<Vector3>& contactNormals) {
+    contactPoints.fastClear();
+    contactNormals.fastClear();
+    Vector3 onA, onB;
+    closestPointsOnSegments(A.point(0), A.point(1), B.point(0), B.point(1), onA, onB);
+    const Vector3 between = onB - onA;
+    float distance = between.length();
+    const float reach = A.radius() + B.radius();
+    if (distance > reach) {
+        return reach - distance;
+    }
+    // The closest points carry rounding of the order of the float resolution at the largest
+    // coordinate, so at a short distance the direction between them is mostly rounding: near a
+    // meeting of the axes the closest points are taken again in double.
+    float scale = 0.0f;
+    for (const Vector3& p : {A.point(0), A.point(1), B.point(0), B.point(1)}) {
+        scale = std::fmax(scale, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+    }
+    Vector3 n;
+    if (!(distance <= scale * 0x1p-8f)) {
+        n = between / distance;
+    } else {
+        const Vector3d a0(A.point(0)), a1(A.point(1)), b0(B.point(0)), b1(B.point(1));
+        Vector3d cA, cB;
+        closestPointsOnSegments(a0, a1, b0, b1, cA, cB);
+        const Vector3d gap = cB - cA;
+        const double exact = gap.length();
+        distance = static_cast<float>(exact);
+        if (distance > reach) {
+            return reach - distance;
+        }
+        onA = cA.toFloat();
+        // Below about 2^-30 of the largest coordinate even the double closest points are mostly
+        // rounding (and the axes as good as meet): the direction comes from the axes instead.
+        n = exact > 0x1p-30 * scale ? (gap * (1.0 / exact)).toFloat() : meetingNormal(a0, a1, b0, b1, gap);
+    }
+    const float depth = reach - distance;
+    contactPoints.append(onA + n * (A.radius() - 0.5f * depth));
+    contactNormals.append(n);
+    return depth;
 }
 
 }  // namespace CVB

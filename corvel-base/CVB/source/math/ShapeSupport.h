@@ -5,6 +5,7 @@
 
 #include "CVB/debugAssert.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace CVB::_internal {
@@ -12,6 +13,12 @@ namespace CVB::_internal {
 // rand() / 2^31: a uniform float in [0, 1].
 inline float unitRand() {
     return static_cast<float>(std::rand()) * (1.0f / 2147483648.0f);
+}
+
+// x limited to [0, 1]; a NaN gives 0.
+template <class Real>
+inline Real unitClamp(Real x) {
+    return std::fmin(std::fmax(x, Real(0)), Real(1));
 }
 
 // Culling masks have one bit per plane and shift past the last plane, so more than 30 planes

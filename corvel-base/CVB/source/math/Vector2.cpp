@@ -7,8 +7,6 @@
 #include "CVB/Random.h"
 #include "CVB/TextInput.h"
 #include "CVB/TextOutput.h"
-#include "CVB/Vector3.h"
-#include "CVB/Vector4.h"
 #include "CVB/format.h"
 
 namespace CVB {
@@ -144,30 +142,5 @@ void BinaryOutput::writeVector2(const Vector2& v) {
     writeFloat32(v.x);
     writeFloat32(v.y);
 }
-
-Vector3 Vector2::xxx() const { return Vector3(x, x, x); }
-Vector3 Vector2::xxy() const { return Vector3(x, x, y); }
-Vector3 Vector2::xyx() const { return Vector3(x, y, x); }
-Vector3 Vector2::xyy() const { return Vector3(x, y, y); }
-Vector3 Vector2::yxx() const { return Vector3(y, x, x); }
-Vector3 Vector2::yxy() const { return Vector3(y, x, y); }
-Vector3 Vector2::yyx() const { return Vector3(y, y, x); }
-Vector3 Vector2::yyy() const { return Vector3(y, y, y); }
-Vector4 Vector2::xxxx() const { return Vector4(x, x, x, x); }
-Vector4 Vector2::xxxy() const { return Vector4(x, x, x, y); }
-Vector4 Vector2::xxyx() const { return Vector4(x, x, y, x); }
-Vector4 Vector2::xxyy() const { return Vector4(x, x, y, y); }
-Vector4 Vector2::xyxx() const { return Vector4(x, y, x, x); }
-Vector4 Vector2::xyxy() const { return Vector4(x, y, x, y); }
-Vector4 Vector2::xyyx() const { return Vector4(x, y, y, x); }
-Vector4 Vector2::xyyy() const { return Vector4(x, y, y, y); }
-Vector4 Vector2::yxxx() const { return Vector4(y, x, x, x); }
-Vector4 Vector2::yxxy() const { return Vector4(y, x, x, y); }
-Vector4 Vector2::yxyx() const { return Vector4(y, x, y, x); }
-Vector4 Vector2::yxyy() const { return Vector4(y, x, y, y); }
-Vector4 Vector2::yyxx() const { return Vector4(y, y, x, x); }
-Vector4 Vector2::yyxy() const { return Vector4(y, y, x, y); }
-Vector4 Vector2::yyyx() const { return Vector4(y, y, y, x); }
-Vector4 Vector2::yyyy() const { return Vector4(y, y, y, y); }
 
 }  // namespace CVB

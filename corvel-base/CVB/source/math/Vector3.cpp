@@ -9,7 +9,6 @@
 #include "CVB/Random.h"
 #include "CVB/TextInput.h"
 #include "CVB/TextOutput.h"
-#include "CVB/Vector4.h"
 #include "CVB/format.h"
 
 #include <ostream>
@@ -280,87 +279,5 @@ void BinaryOutput::writeVector3(const Vector3& v) {
     writeFloat32(v.y);
     writeFloat32(v.z);
 }
-
-Vector4 Vector3::xxxx() const { return Vector4(x, x, x, x); }
-Vector4 Vector3::xxxy() const { return Vector4(x, x, x, y); }
-Vector4 Vector3::xxxz() const { return Vector4(x, x, x, z); }
-Vector4 Vector3::xxyx() const { return Vector4(x, x, y, x); }
-Vector4 Vector3::xxyy() const { return Vector4(x, x, y, y); }
-Vector4 Vector3::xxyz() const { return Vector4(x, x, y, z); }
-Vector4 Vector3::xxzx() const { return Vector4(x, x, z, x); }
-Vector4 Vector3::xxzy() const { return Vector4(x, x, z, y); }
-Vector4 Vector3::xxzz() const { return Vector4(x, x, z, z); }
-Vector4 Vector3::xyxx() const { return Vector4(x, y, x, x); }
-Vector4 Vector3::xyxy() const { return Vector4(x, y, x, y); }
-Vector4 Vector3::xyxz() const { return Vector4(x, y, x, z); }
-Vector4 Vector3::xyyx() const { return Vector4(x, y, y, x); }
-Vector4 Vector3::xyyy() const { return Vector4(x, y, y, y); }
-Vector4 Vector3::xyyz() const { return Vector4(x, y, y, z); }
-Vector4 Vector3::xyzx() const { return Vector4(x, y, z, x); }
-Vector4 Vector3::xyzy() const { return Vector4(x, y, z, y); }
-Vector4 Vector3::xyzz() const { return Vector4(x, y, z, z); }
-Vector4 Vector3::xzxx() const { return Vector4(x, z, x, x); }
-Vector4 Vector3::xzxy() const { return Vector4(x, z, x, y); }
-Vector4 Vector3::xzxz() const { return Vector4(x, z, x, z); }
-Vector4 Vector3::xzyx() const { return Vector4(x, z, y, x); }
-Vector4 Vector3::xzyy() const { return Vector4(x, z, y, y); }
-Vector4 Vector3::xzyz() const { return Vector4(x, z, y, z); }
-Vector4 Vector3::xzzx() const { return Vector4(x, z, z, x); }
-Vector4 Vector3::xzzy() const { return Vector4(x, z, z, y); }
-Vector4 Vector3::xzzz() const { return Vector4(x, z, z, z); }
-Vector4 Vector3::yxxx() const { return Vector4(y, x, x, x); }
-Vector4 Vector3::yxxy() const { return Vector4(y, x, x, y); }
-Vector4 Vector3::yxxz() const { return Vector4(y, x, x, z); }
-Vector4 Vector3::yxyx() const { return Vector4(y, x, y, x); }
-Vector4 Vector3::yxyy() const { return Vector4(y, x, y, y); }
-Vector4 Vector3::yxyz() const { return Vector4(y, x, y, z); }
-Vector4 Vector3::yxzx() const { return Vector4(y, x, z, x); }
-Vector4 Vector3::yxzy() const { return Vector4(y, x, z, y); }
-Vector4 Vector3::yxzz() const { return Vector4(y, x, z, z); }
-Vector4 Vector3::yyxx() const { return Vector4(y, y, x, x); }
-Vector4 Vector3::yyxy() const { return Vector4(y, y, x, y); }
-Vector4 Vector3::yyxz() const { return Vector4(y, y, x, z); }
-Vector4 Vector3::yyyx() const { return Vector4(y, y, y, x); }
-Vector4 Vector3::yyyy() const { return Vector4(y, y, y, y); }
-Vector4 Vector3::yyyz() const { return Vector4(y, y, y, z); }
-Vector4 Vector3::yyzx() const { return Vector4(y, y, z, x); }
-Vector4 Vector3::yyzy() const { return Vector4(y, y, z, y); }
-Vector4 Vector3::yyzz() const { return Vector4(y, y, z, z); }
-Vector4 Vector3::yzxx() const { return Vector4(y, z, x, x); }
-Vector4 Vector3::yzxy() const { return Vector4(y, z, x, y); }
-Vector4 Vector3::yzxz() const { return Vector4(y, z, x, z); }
-Vector4 Vector3::yzyx() const { return Vector4(y, z, y, x); }
-Vector4 Vector3::yzyy() const { return Vector4(y, z, y, y); }
-Vector4 Vector3::yzyz() const { return Vector4(y, z, y, z); }
-Vector4 Vector3::yzzx() const { return Vector4(y, z, z, x); }
-Vector4 Vector3::yzzy() const { return Vector4(y, z, z, y); }
-Vector4 Vector3::yzzz() const { return Vector4(y, z, z, z); }
-Vector4 Vector3::zxxx() const { return Vector4(z, x, x, x); }
-Vector4 Vector3::zxxy() const { return Vector4(z, x, x, y); }
-Vector4 Vector3::zxxz() const { return Vector4(z, x, x, z); }
-Vector4 Vector3::zxyx() const { return Vector4(z, x, y, x); }
-Vector4 Vector3::zxyy() const { return Vector4(z, x, y, y); }
-Vector4 Vector3::zxyz() const { return Vector4(z, x, y, z); }
-Vector4 Vector3::zxzx() const { return Vector4(z, x, z, x); }
-Vector4 Vector3::zxzy() const { return Vector4(z, x, z, y); }
-Vector4 Vector3::zxzz() const { return Vector4(z, x, z, z); }
-Vector4 Vector3::zyxx() const { return Vector4(z, y, x, x); }
-Vector4 Vector3::zyxy() const { return Vector4(z, y, x, y); }
-Vector4 Vector3::zyxz() const { return Vector4(z, y, x, z); }
-Vector4 Vector3::zyyx() const { return Vector4(z, y, y, x); }
-Vector4 Vector3::zyyy() const { return Vector4(z, y, y, y); }
-Vector4 Vector3::zyyz() const { return Vector4(z, y, y, z); }
-Vector4 Vector3::zyzx() const { return Vector4(z, y, z, x); }
-Vector4 Vector3::zyzy() const { return Vector4(z, y, z, y); }
-Vector4 Vector3::zyzz() const { return Vector4(z, y, z, z); }
-Vector4 Vector3::zzxx() const { return Vector4(z, z, x, x); }
-Vector4 Vector3::zzxy() const { return Vector4(z, z, x, y); }
-Vector4 Vector3::zzxz() const { return Vector4(z, z, x, z); }
-Vector4 Vector3::zzyx() const { return Vector4(z, z, y, x); }
-Vector4 Vector3::zzyy() const { return Vector4(z, z, y, y); }
-Vector4 Vector3::zzyz() const { return Vector4(z, z, y, z); }
-Vector4 Vector3::zzzx() const { return Vector4(z, z, z, x); }
-Vector4 Vector3::zzzy() const { return Vector4(z, z, z, y); }
-Vector4 Vector3::zzzz() const { return Vector4(z, z, z, z); }
 
 }  // namespace CVB

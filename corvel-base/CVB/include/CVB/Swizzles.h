@@ -1,9 +1,10 @@
-// The swizzles of a four-component type: every ordered choice of two, three or four of its
-// components x, y, z and w as a new vector (v.zyx(), v.xxyy() ...). Derived is the type that
-// owns the components; the vector types stay template parameters so that this header needs
-// only their declarations and the bodies are made where the swizzle is used. Base, if given,
-// is the class that holds the components: the swizzles sit between it and Derived, so that they
-// hide any selections of the same names that Base has.
+// The swizzles of the small vector types: every ordered choice of two, three or four of a
+// type's components as a new vector (v.zyx(), v.xxyy() ...), for types of two (x, y), three
+// (x, y, z) and four (x, y, z, w) components. Derived is the type that owns the components and
+// derives from the matching template; the vector types stay template parameters so that this
+// header needs only their declarations and the bodies are made where a swizzle is used. Base,
+// if given, is the class that holds the components: the swizzles sit between it and Derived, so
+// that they hide any selections of the same names that Base has.
 #pragma once
 
 #include "CVB/MathForward.h"
@@ -11,6 +12,171 @@
 namespace CVB {
 
 struct NoSwizzleBase {};
+
+template <class Derived, class V2 = Vector2, class V3 = Vector3, class V4 = Vector4, class Base = NoSwizzleBase>
+class Swizzles2 : public Base {
+public:
+    using Base::Base;
+
+    V2 xx() const { return V2(s().x, s().x); }
+    V2 xy() const { return V2(s().x, s().y); }
+    V2 yx() const { return V2(s().y, s().x); }
+    V2 yy() const { return V2(s().y, s().y); }
+    V3 xxx() const { return V3(s().x, s().x, s().x); }
+    V3 xxy() const { return V3(s().x, s().x, s().y); }
+    V3 xyx() const { return V3(s().x, s().y, s().x); }
+    V3 xyy() const { return V3(s().x, s().y, s().y); }
+    V3 yxx() const { return V3(s().y, s().x, s().x); }
+    V3 yxy() const { return V3(s().y, s().x, s().y); }
+    V3 yyx() const { return V3(s().y, s().y, s().x); }
+    V3 yyy() const { return V3(s().y, s().y, s().y); }
+    V4 xxxx() const { return V4(s().x, s().x, s().x, s().x); }
+    V4 xxxy() const { return V4(s().x, s().x, s().x, s().y); }
+    V4 xxyx() const { return V4(s().x, s().x, s().y, s().x); }
+    V4 xxyy() const { return V4(s().x, s().x, s().y, s().y); }
+    V4 xyxx() const { return V4(s().x, s().y, s().x, s().x); }
+    V4 xyxy() const { return V4(s().x, s().y, s().x, s().y); }
+    V4 xyyx() const { return V4(s().x, s().y, s().y, s().x); }
+    V4 xyyy() const { return V4(s().x, s().y, s().y, s().y); }
+    V4 yxxx() const { return V4(s().y, s().x, s().x, s().x); }
+    V4 yxxy() const { return V4(s().y, s().x, s().x, s().y); }
+    V4 yxyx() const { return V4(s().y, s().x, s().y, s().x); }
+    V4 yxyy() const { return V4(s().y, s().x, s().y, s().y); }
+    V4 yyxx() const { return V4(s().y, s().y, s().x, s().x); }
+    V4 yyxy() const { return V4(s().y, s().y, s().x, s().y); }
+    V4 yyyx() const { return V4(s().y, s().y, s().y, s().x); }
+    V4 yyyy() const { return V4(s().y, s().y, s().y, s().y); }
+
+private:
+    const Derived& s() const { return static_cast<const Derived&>(*this); }
+};
+
+template <class Derived, class V2 = Vector2, class V3 = Vector3, class V4 = Vector4, class Base = NoSwizzleBase>
+class Swizzles3 : public Base {
+public:
+    using Base::Base;
+
+    V2 xx() const { return V2(s().x, s().x); }
+    V2 xy() const { return V2(s().x, s().y); }
+    V2 xz() const { return V2(s().x, s().z); }
+    V2 yx() const { return V2(s().y, s().x); }
+    V2 yy() const { return V2(s().y, s().y); }
+    V2 yz() const { return V2(s().y, s().z); }
+    V2 zx() const { return V2(s().z, s().x); }
+    V2 zy() const { return V2(s().z, s().y); }
+    V2 zz() const { return V2(s().z, s().z); }
+    V3 xxx() const { return V3(s().x, s().x, s().x); }
+    V3 xxy() const { return V3(s().x, s().x, s().y); }
+    V3 xxz() const { return V3(s().x, s().x, s().z); }
+    V3 xyx() const { return V3(s().x, s().y, s().x); }
+    V3 xyy() const { return V3(s().x, s().y, s().y); }
+    V3 xyz() const { return V3(s().x, s().y, s().z); }
+    V3 xzx() const { return V3(s().x, s().z, s().x); }
+    V3 xzy() const { return V3(s().x, s().z, s().y); }
+    V3 xzz() const { return V3(s().x, s().z, s().z); }
+    V3 yxx() const { return V3(s().y, s().x, s().x); }
+    V3 yxy() const { return V3(s().y, s().x, s().y); }
+    V3 yxz() const { return V3(s().y, s().x, s().z); }
+    V3 yyx() const { return V3(s().y, s().y, s().x); }
+    V3 yyy() const { return V3(s().y, s().y, s().y); }
+    V3 yyz() const { return V3(s().y, s().y, s().z); }
+    V3 yzx() const { return V3(s().y, s().z, s().x); }
+    V3 yzy() const { return V3(s().y, s().z, s().y); }
+    V3 yzz() const { return V3(s().y, s().z, s().z); }
+    V3 zxx() const { return V3(s().z, s().x, s().x); }
+    V3 zxy() const { return V3(s().z, s().x, s().y); }
+    V3 zxz() const { return V3(s().z, s().x, s().z); }
+    V3 zyx() const { return V3(s().z, s().y, s().x); }
+    V3 zyy() const { return V3(s().z, s().y, s().y); }
+    V3 zyz() const { return V3(s().z, s().y, s().z); }
+    V3 zzx() const { return V3(s().z, s().z, s().x); }
+    V3 zzy() const { return V3(s().z, s().z, s().y); }
+    V3 zzz() const { return V3(s().z, s().z, s().z); }
+    V4 xxxx() const { return V4(s().x, s().x, s().x, s().x); }
+    V4 xxxy() const { return V4(s().x, s().x, s().x, s().y); }
+    V4 xxxz() const { return V4(s().x, s().x, s().x, s().z); }
+    V4 xxyx() const { return V4(s().x, s().x, s().y, s().x); }
+    V4 xxyy() const { return V4(s().x, s().x, s().y, s().y); }
+    V4 xxyz() const { return V4(s().x, s().x, s().y, s().z); }
+    V4 xxzx() const { return V4(s().x, s().x, s().z, s().x); }
+    V4 xxzy() const { return V4(s().x, s().x, s().z, s().y); }
+    V4 xxzz() const { return V4(s().x, s().x, s().z, s().z); }
+    V4 xyxx() const { return V4(s().x, s().y, s().x, s().x); }
+    V4 xyxy() const { return V4(s().x, s().y, s().x, s().y); }
+    V4 xyxz() const { return V4(s().x, s().y, s().x, s().z); }
+    V4 xyyx() const { return V4(s().x, s().y, s().y, s().x); }
+    V4 xyyy() const { return V4(s().x, s().y, s().y, s().y); }
+    V4 xyyz() const { return V4(s().x, s().y, s().y, s().z); }
+    V4 xyzx() const { return V4(s().x, s().y, s().z, s().x); }
+    V4 xyzy() const { return V4(s().x, s().y, s().z, s().y); }
+    V4 xyzz() const { return V4(s().x, s().y, s().z, s().z); }
+    V4 xzxx() const { return V4(s().x, s().z, s().x, s().x); }
+    V4 xzxy() const { return V4(s().x, s().z, s().x, s().y); }
+    V4 xzxz() const { return V4(s().x, s().z, s().x, s().z); }
+    V4 xzyx() const { return V4(s().x, s().z, s().y, s().x); }
+    V4 xzyy() const { return V4(s().x, s().z, s().y, s().y); }
+    V4 xzyz() const { return V4(s().x, s().z, s().y, s().z); }
+    V4 xzzx() const { return V4(s().x, s().z, s().z, s().x); }
+    V4 xzzy() const { return V4(s().x, s().z, s().z, s().y); }
+    V4 xzzz() const { return V4(s().x, s().z, s().z, s().z); }
+    V4 yxxx() const { return V4(s().y, s().x, s().x, s().x); }
+    V4 yxxy() const { return V4(s().y, s().x, s().x, s().y); }
+    V4 yxxz() const { return V4(s().y, s().x, s().x, s().z); }
+    V4 yxyx() const { return V4(s().y, s().x, s().y, s().x); }
+    V4 yxyy() const { return V4(s().y, s().x, s().y, s().y); }
+    V4 yxyz() const { return V4(s().y, s().x, s().y, s().z); }
+    V4 yxzx() const { return V4(s().y, s().x, s().z, s().x); }
+    V4 yxzy() const { return V4(s().y, s().x, s().z, s().y); }
+    V4 yxzz() const { return V4(s().y, s().x, s().z, s().z); }
+    V4 yyxx() const { return V4(s().y, s().y, s().x, s().x); }
+    V4 yyxy() const { return V4(s().y, s().y, s().x, s().y); }
+    V4 yyxz() const { return V4(s().y, s().y, s().x, s().z); }
+    V4 yyyx() const { return V4(s().y, s().y, s().y, s().x); }
+    V4 yyyy() const { return V4(s().y, s().y, s().y, s().y); }
+    V4 yyyz() const { return V4(s().y, s().y, s().y, s().z); }
+    V4 yyzx() const { return V4(s().y, s().y, s().z, s().x); }
+    V4 yyzy() const { return V4(s().y, s().y, s().z, s().y); }
+    V4 yyzz() const { return V4(s().y, s().y, s().z, s().z); }
+    V4 yzxx() const { return V4(s().y, s().z, s().x, s().x); }
+    V4 yzxy() const { return V4(s().y, s().z, s().x, s().y); }
+    V4 yzxz() const { return V4(s().y, s().z, s().x, s().z); }
+    V4 yzyx() const { return V4(s().y, s().z, s().y, s().x); }
+    V4 yzyy() const { return V4(s().y, s().z, s().y, s().y); }
+    V4 yzyz() const { return V4(s().y, s().z, s().y, s().z); }
+    V4 yzzx() const { return V4(s().y, s().z, s().z, s().x); }
+    V4 yzzy() const { return V4(s().y, s().z, s().z, s().y); }
+    V4 yzzz() const { return V4(s().y, s().z, s().z, s().z); }
+    V4 zxxx() const { return V4(s().z, s().x, s().x, s().x); }
+    V4 zxxy() const { return V4(s().z, s().x, s().x, s().y); }
+    V4 zxxz() const { return V4(s().z, s().x, s().x, s().z); }
+    V4 zxyx() const { return V4(s().z, s().x, s().y, s().x); }
+    V4 zxyy() const { return V4(s().z, s().x, s().y, s().y); }
+    V4 zxyz() const { return V4(s().z, s().x, s().y, s().z); }
+    V4 zxzx() const { return V4(s().z, s().x, s().z, s().x); }
+    V4 zxzy() const { return V4(s().z, s().x, s().z, s().y); }
+    V4 zxzz() const { return V4(s().z, s().x, s().z, s().z); }
+    V4 zyxx() const { return V4(s().z, s().y, s().x, s().x); }
+    V4 zyxy() const { return V4(s().z, s().y, s().x, s().y); }
+    V4 zyxz() const { return V4(s().z, s().y, s().x, s().z); }
+    V4 zyyx() const { return V4(s().z, s().y, s().y, s().x); }
+    V4 zyyy() const { return V4(s().z, s().y, s().y, s().y); }
+    V4 zyyz() const { return V4(s().z, s().y, s().y, s().z); }
+    V4 zyzx() const { return V4(s().z, s().y, s().z, s().x); }
+    V4 zyzy() const { return V4(s().z, s().y, s().z, s().y); }
+    V4 zyzz() const { return V4(s().z, s().y, s().z, s().z); }
+    V4 zzxx() const { return V4(s().z, s().z, s().x, s().x); }
+    V4 zzxy() const { return V4(s().z, s().z, s().x, s().y); }
+    V4 zzxz() const { return V4(s().z, s().z, s().x, s().z); }
+    V4 zzyx() const { return V4(s().z, s().z, s().y, s().x); }
+    V4 zzyy() const { return V4(s().z, s().z, s().y, s().y); }
+    V4 zzyz() const { return V4(s().z, s().z, s().y, s().z); }
+    V4 zzzx() const { return V4(s().z, s().z, s().z, s().x); }
+    V4 zzzy() const { return V4(s().z, s().z, s().z, s().y); }
+    V4 zzzz() const { return V4(s().z, s().z, s().z, s().z); }
+
+private:
+    const Derived& s() const { return static_cast<const Derived&>(*this); }
+};
 
 template <class Derived, class V2 = Vector2, class V3 = Vector3, class V4 = Vector4, class Base = NoSwizzleBase>
 class Swizzles4 : public Base {
