@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,33 +133,9 @@ EncodedPng encodePng(cairo_surface_t* surface) {
     return {std::move(file), front + compressedSize + kTail};
 }
 
-}  // namespace
-
-bool writePng(cairo_surface_t* surface, const char* path) {
-    const EncodedPng png = encodePng(surface);
-    if (png.size == 0) {
-        return false;
-    }
-    std::FILE* out = std::fopen(path, "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(png.bytes.get(), 1, png.size, out) == png.size;
-    const bool closed = std::fclose(out) == 0;
-    if (!(written && closed)) {
-        std::remove(path);
-        return false;
-    }
-    return true;
-}
-
-bool writePng(cairo_surface_t* surface, int fd) {
-    const EncodedPng png = encodePng(surface);
-    if (png.size == 0) {
-        return false;
-    }
-    // A regular file is emptied and written from its start; a pipe or terminal takes the bytes
-    // in order.
+// Writes the whole file to fd: a regular file is emptied and written from its start; a pipe or
+// terminal takes the bytes in order.
+bool writeEncoded(const EncodedPng& png, int fd) {
     struct stat status{};
     const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (regular && ftruncate(fd, 0) != 0) {
@@ -177,6 +154,31 @@ bool writePng(cairo_surface_t* surface, int fd) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+}  // namespace
+
+bool writePng(cairo_surface_t* surface, const char* path) {
+    const EncodedPng png = encodePng(surface);
+    if (png.size == 0) {
+        return false;
+    }
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = writeEncoded(png, fd);
+    const bool closed = ::close(fd) == 0;
+    if (!(written && closed)) {
+        std::remove(path);
+        return false;
+    }
+    return true;
+}
+
+bool writePng(cairo_surface_t* surface, int fd) {
+    const EncodedPng png = encodePng(surface);
+    return png.size != 0 && writeEncoded(png, fd);
 }
 
 }  // namespace corvel::graphics
