@@ -1,5 +1,6 @@
 // Parses arbitrary text as an Any. Whatever parses must unparse, in the value's own syntax
-// and (coerced) as JSON, and parse back to an equal value; the check traps otherwise. Include
+// and (coerced) as JSON, and parse back to an equal value; text that is JSON must come back,
+// written strictly as JSON, as the same JSON document; the check traps otherwise. Include
 // pragmas read from a fixture folder made at start-up and used as the working directory; an
 // input that could name a file outside it (a path separator, "~" or "$") is left alone.
 #include "CVB/Any.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TestSupport/JsonDocument.h"
 #include "any_fuzz_support.h"
 
 namespace {
@@ -39,5 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     anyfuzz::checkRoundTrips(value);
+    if (nlohmann::json::accept(text)) {
+        std::string json;
+        try {
+            json = value.unparseJSON();
+        } catch (const std::string&) {
+            anyfuzz::check(false);
+        }
+        std::string where;
+        anyfuzz::check(testsupport::sameJsonDocument(nlohmann::json::parse(text), nlohmann::json::parse(json), where));
+    }
     return 0;
 }

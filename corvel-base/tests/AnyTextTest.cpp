@@ -6,6 +6,7 @@
 
 #include "TestSupport/CommaLocale.h"
 #include "TestSupport/FailureHook.h"
+#include "TestSupport/JsonDocument.h"
 #include "TestSupport/ScratchFolder.h"
 #include "TestSupport/Thrown.h"
 
@@ -14,6 +15,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -410,6 +413,74 @@ TEST(AnyJson, Conformance) {
         node = node["a"][0];
     }
     EXPECT_EQ(node.number(), 1);
+}
+
+// JSON in, JSON out: the text written for a parsed JSON document reads, in an independent
+// JSON reader, as the document itself. Numbers keep the writer's six significant digits, and
+// null comes back as the string "null" (the value it reads as).
+namespace jsontrip {
+
+// Both writing modes, with and without wrapping, give back the document.
+void expectRoundTrip(const std::string& text, const std::string& label) {
+    const nlohmann::json reference = nlohmann::json::parse(text);
+    const Any value = Any::parse(text);
+    TextOutput::Settings noWrap;
+    noWrap.wrapMode = TextOutput::Settings::NO_WRAP;
+    for (const TextOutput::Settings& settings : {TextOutput::Settings(), noWrap}) {
+        for (const bool coerce : {false, true}) {
+            std::string json;
+            ASSERT_NO_THROW(json = value.unparseJSON(settings, coerce)) << label;
+            nlohmann::json back;
+            ASSERT_NO_THROW(back = nlohmann::json::parse(json)) << label << " wrote " << json;
+            std::string where;
+            EXPECT_TRUE(testsupport::sameJsonDocument(reference, back, where)) << label << " differs at " << where;
+        }
+    }
+}
+
+}  // namespace jsontrip
+
+TEST(AnyJson, DocumentsRoundTripThroughJson) {
+    const char* documents[] = {
+        "[]",
+        "{}",
+        "[[]]",
+        "[{}]",
+        "{\"a\":[]}",
+        "{\"a\":{}}",
+        "[[], {}, [[]], [{}], {\"x\": []}, {\"y\": {}}]",
+        "{\"a\": {\"b\": {\"c\": {\"d\": [[[{}]]]}}}}",
+        "[{\"e\": [], \"f\": {}, \"g\": [[], {}]}]",
+        "null",
+        "[null, true, false, 0, -0, 1.5, -2e-7, 12345678, 1e300, \"\"]",
+        "{\"null\": null, \"t\": true, \"f\": false, \"n\": -17.25}",
+        R"(["\"\\\/\b\f\n\r\t", "\u0000\u001f", "\u00e9\u20ac\ud834\udd1e", "raw é €"])",
+        R"({"": 1, "key with space": 2, "true": 3, "nil": 4, "1": 5, "a=b": 6, "}": 7})",
+        "[[1, 2], [3, [4, [5, []]]], {\"k\": [true, {\"m\": {}}]}]",
+        "\"just a string\"",
+        "-0.000001",
+    };
+    for (const char* text : documents) {
+        jsontrip::expectRoundTrip(text, text);
+    }
+}
+
+// The three documents of the common JSON yardstick, when the shared data folder is present.
+TEST(AnyJson, YardstickDocumentsRoundTripThroughJson) {
+    int found = 0;
+    for (const char* name : {"canada", "citm_catalog", "twitter"}) {
+        std::ifstream in(std::string(CORVEL_SHARED_DATA_DIR) + "/json/" + name + ".json", std::ios::binary);
+        if (!in) {
+            continue;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        jsontrip::expectRoundTrip(text.str(), name);
+        ++found;
+    }
+    if (found == 0) {
+        GTEST_SKIP() << "no JSON documents under " << CORVEL_SHARED_DATA_DIR;
+    }
 }
 
 // Includes

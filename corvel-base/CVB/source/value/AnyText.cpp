@@ -655,7 +655,15 @@ private:
 
     void writeUndecided(const Any::Data& d, const Any::Extra* e) {
         if (m_json) {
-            refuse("Cannot strictly convert the ambiguous Any empty container to JSON");
+            // "[]" and "{}" say which JSON container they are; only "()" leaves it open.
+            if (d.bracket == 3) {
+                m_out.writeSymbol('{');
+                m_out.writeSymbol('}');
+                return;
+            }
+            if (d.bracket != 2) {
+                refuse("Cannot strictly convert the ambiguous Any empty container to JSON");
+            }
             m_out.writeSymbol('[');
             m_out.writeSymbol(']');
             return;
