@@ -4,7 +4,9 @@
 // peeks before each read, bit 1 pushes each token back and reads it again, bit 2 reads raw
 // text up to ';' now and then, bit 3 tries typed number reads), then the text.
 // Every read must end, positions only move forward (within a line the column moves with the
-// byte offset), and every token lies inside the input; the checks trap otherwise.
+// byte offset), and every token lies inside the input; a tokenizer that reads the caller's
+// string in place gives the same tokens and errors as one over its own copy; the checks trap
+// otherwise.
 #include "CVB/TextInput.h"
 
 #include <cstddef>
@@ -90,6 +92,38 @@ private:
     bool m_seen = false;
 };
 
+// The next token, or the text of the error reading it raised (which leaves nothing to compare
+// positions by).
+std::string readOrError(TextInput& input, Token& token) {
+    try {
+        input.read(token);
+        return std::string();
+    } catch (const TextInput::TokenException& error) {
+        return error.message;
+    } catch (const std::string& error) {
+        return error;
+    }
+}
+
+// A string of exactly the text's length (no spare room behind its terminating zero), read in
+// place, against a tokenizer over a copy.
+void checkBorrowedReadsTheSame(const char* text, std::size_t length, const TextInput::Settings& settings) {
+    const std::string borrowed(text, length);
+    TextInput copied(TextInput::FROM_TEXT, text, length, settings);
+    TextInput inPlace(TextInput::BORROW_TEXT, borrowed, settings);
+    for (std::size_t step = 0; step < 2 * length + 8; ++step) {
+        Token a;
+        Token b;
+        const std::string errorA = readOrError(copied, a);
+        const std::string errorB = readOrError(inPlace, b);
+        check(errorA == errorB);
+        check(!errorA.empty() || sameToken(a, b));
+        if (errorA.empty() && a.type == Token::END) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* text = data + 3;
     const auto length = static_cast<std::int64_t>(size - 3);
 
+    checkBorrowedReadsTheSame(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length), settingsFrom(bits));
     TextInput input(TextInput::FROM_TEXT, reinterpret_cast<const char*>(text), static_cast<std::size_t>(length),
                     settingsFrom(bits));
     Walk walk(text, length);

@@ -873,6 +873,51 @@ TEST(TextInputConstruction, NamesOfTextInputs) {
     EXPECT_FALSE(counted.hasMore());
 }
 
+// A borrowed string is read in place up to its terminating zero and no further: texts that
+// end where the scanner looks ahead (operators, signs, numbers, strings, comments cut short),
+// in strings with no room behind that zero, read as they do from a copy.
+TEST(TextInputConstruction, BorrowedTextReadsLikeACopy) {
+    Settings all;
+    all.proofOperators = true;
+    all.msvcFloatForms = true;
+    all.newlineTokens = true;
+    all.commentTokens = true;
+    all.lineCommentChar = '#';
+    const char* endings[] = {"a:",  "a::", "<",  "<:",  "|",   "-",  "-i",    "-in",  "-inf", ".",   "..",
+                             "1.",  "1.#", "0x", "1e",  "1e+", "\"", "\"ab\\", "/*",   "/* *", "//",  "\\",
+                             "x=",  "\r",  "#",  "'q",  "1.#I", "1.#QNA", "\\u"};
+    for (const char* ending : endings) {
+        for (const Settings& settings : {Settings(), all}) {
+            // Long enough to live on the heap, where reading past it would be caught.
+            const std::string text = std::string(24, ' ') + ending;
+            const std::string exact(text.data(), text.size());
+            TextInput copied(TextInput::FROM_TEXT, text, settings);
+            TextInput inPlace(TextInput::BORROW_TEXT, exact, settings);
+            const auto next = [](TextInput& input) {
+                try {
+                    const Token t = input.read();
+                    return std::string(kindLabel(t.extendedType)) + " " + t.text + " @" + std::to_string(t.bytePosition);
+                } catch (const TextInput::TokenException& error) {
+                    return error.message;
+                } catch (const std::string& error) {
+                    return error;
+                }
+            };
+            for (int step = 0; step < 8; ++step) {
+                EXPECT_EQ(next(copied), next(inPlace)) << ending;
+            }
+        }
+    }
+    const std::string text = "name = [1, \"two\"]; // done";
+    TextInput input(TextInput::BORROW_TEXT, text);
+    EXPECT_EQ(input.filename(), "\"name = [1,...\"");
+    std::vector<std::string> tokens;
+    while (input.hasMore()) {
+        tokens.push_back(input.read().text);
+    }
+    EXPECT_EQ(tokens, (std::vector<std::string>{"name", "=", "[", "1", ",", "two", "]", ";"}));
+}
+
 TEST(TextInputConstruction, RefusesTextsOf2GiB) {
     // Never touched: the length is refused before anything is copied.
     constexpr std::size_t size = std::size_t{1} << 31;

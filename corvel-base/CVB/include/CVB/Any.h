@@ -326,6 +326,10 @@ private:
         }
     }
     void releaseSlow() noexcept;
+    // Hands the reference to the input name of a value without a record to releases, which
+    // gives back a run of them at once.
+    template <class Releases>
+    void takeInputReference(Releases& releases) noexcept;
     // Shares other's record without the placeholder check (copies inside a container).
     void copyRaw(const Any& other) noexcept;
     // A record of its own (count 1) for this value, made or copied as needed.

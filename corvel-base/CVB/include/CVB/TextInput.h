@@ -117,6 +117,7 @@ public:
 
     // Tag of the constructors that tokenize a string.
     enum FS { FROM_TEXT };
+    enum Borrow { BORROW_TEXT };
 
     // The errors of the typed reads and of malformed numbers. Their message starts with
     // "<input name>(<line>) : ".
@@ -171,6 +172,9 @@ public:
     // Tokenizes a copy of text; a text over the limit of 2 GiB throws a std::string.
     TextInput(FS fs, const std::string& text, const Settings& settings = Settings());
     TextInput(FS fs, const char* text, std::size_t length, const Settings& settings = Settings());
+    // Tokenizes text where it lies, without a copy: the string must outlive the tokenizer and
+    // stay unchanged while it reads. The same limit applies.
+    TextInput(Borrow borrow, const std::string& text, const Settings& settings = Settings());
 
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
@@ -264,6 +268,8 @@ private:
     // Takes m_buffer, which holds exactly the input, as the text to scan.
     void adoptBuffer();
     void initSettings(const Settings& settings);
+    // The settings, the length limit and the default source name of a text input.
+    void initText(const Settings& settings, const char* text, std::size_t length);
     void loadFile(const std::string& filename);
 
     // Moves over n characters of one line.

@@ -111,8 +111,10 @@ private:
     // feed except perhaps at its end.
     void indentAppend(char c);
     void indentAppendLine(const char* text, std::size_t n);
-    // The quoted string held in m_token, wrapped only when wrapInsideQuotes.
-    void appendQuoted();
+    // The string in double quotes, escaped by the table; wrapped only when wrapInsideQuotes.
+    void appendQuoted(const std::string& s, const char (&escapes)[256]);
+    // The indentation of a line that has none yet.
+    void startLine();
     // The token and one space, as "%s " would write it: the token ends at a NUL.
     void appendToken(const char* token, std::size_t length);
     // Room for n more characters at the end of the text.

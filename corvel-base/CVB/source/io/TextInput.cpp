@@ -25,7 +25,9 @@ namespace CVB {
 namespace {
 
 // Zero bytes behind the input: every look-ahead of the scanner stays inside the buffer, and a
-// zero matches none of the characters it looks for.
+// zero matches none of the characters it looks for. The scanner reads past the end of the
+// input only while the bytes before are not zero, and at most the first byte behind it, so a
+// borrowed string's terminating zero serves as well.
 constexpr std::int64_t kPadding = 8;
 
 // Inputs this long or longer are refused: columns in messages are ints, and the buffer with
@@ -218,6 +220,19 @@ TextInput::TextInput(FS fs, const std::string& text, const Settings& settings)
     : TextInput(fs, text.data(), text.size(), settings) {}
 
 TextInput::TextInput(FS, const char* text, std::size_t length, const Settings& settings) {
+    initText(settings, text, length);
+    setInput(text, length);
+}
+
+TextInput::TextInput(Borrow, const std::string& text, const Settings& settings) {
+    initText(settings, text.data(), text.size());
+    // The string's own terminating zero stands for the padding: no look-ahead of the scanner
+    // goes past the character after the last one.
+    m_length = static_cast<std::int64_t>(text.size());
+    m_data = reinterpret_cast<const unsigned char*>(text.c_str());
+}
+
+void TextInput::initText(const Settings& settings, const char* text, std::size_t length) {
     initSettings(settings);
     if (length >= static_cast<std::size_t>(kMaxInput)) {
         throw std::string("A text this long cannot be tokenized (the limit is 2 GiB).");
@@ -227,7 +242,6 @@ TextInput::TextInput(FS, const char* text, std::size_t length, const Settings& s
         m_settings.sourceName = length <= 13 ? format("\"%.*s\"", static_cast<int>(length), head)
                                              : format("\"%.*s...\"", 10, head);
     }
-    setInput(text, length);
 }
 
 void TextInput::initSettings(const Settings& settings) {
@@ -614,7 +628,7 @@ void TextInput::nextToken(Token& token) {
 
     // c is the current byte of a token that is neither a number nor a comment.
     const unsigned c1 = data[m_offset + 1];
-    const unsigned c2 = data[m_offset + 2];
+    const unsigned c2 = c1 != 0 ? data[m_offset + 2] : 0;
     const bool proof = m_settings.proofOperators;
     int length = 0;
     switch (c) {

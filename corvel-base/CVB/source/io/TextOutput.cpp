@@ -80,36 +80,34 @@ void TextOutput::vprintf(const char* fmt, va_list argPtr) {
 }
 
 void TextOutput::appendToken(const char* token, std::size_t length) {
-    const std::size_t n = ::strnlen(token, length);
+    // One pass finds where a NUL ends the token (as "%s" would) and what the line state needs.
+    std::size_t n = 0;
+    std::size_t returns = 0;
+    std::size_t quotes = 0;
+    bool lineFeed = false;
+    for (; n < length; ++n) {
+        const char c = token[n];
+        if (c == '\0') {
+            break;
+        }
+        returns += c == '\r';
+        quotes += c == '"';
+        lineFeed |= c == '\n';
+    }
     // The common case, a token without line breaks on a line it fits, goes straight in: the
     // same text and state as the general path below.
     const bool fits = m_settings.wrapMode == Settings::NO_WRAP ||
                       static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) + 1 <= m_settings.columns;
-    if (fits) {
-        std::size_t returns = 0;
-        std::size_t quotes = 0;
-        bool lineFeed = false;
-        for (std::size_t k = 0; k < n; ++k) {
-            const char c = token[k];
-            returns += c == '\r';
-            quotes += c == '"';
-            lineFeed |= c == '\n';
+    if (fits && !lineFeed) {
+        startLine();
+        char* out = grow(n + 1);
+        std::memcpy(out, token, n);
+        out[n] = ' ';
+        if ((quotes & 1) != 0) {
+            m_insideQuotes = !m_insideQuotes;
         }
-        if (!lineFeed) {
-            if (m_atLineStart) {
-                appendSpaces(m_indentSpaces);
-                m_column = m_indentSpaces;
-                m_atLineStart = false;
-            }
-            char* out = grow(n + 1);
-            std::memcpy(out, token, n);
-            out[n] = ' ';
-            if ((quotes & 1) != 0) {
-                m_insideQuotes = !m_insideQuotes;
-            }
-            m_column += static_cast<int>(n + 1 - returns);
-            return;
-        }
+        m_column += static_cast<int>(n + 1 - returns);
+        return;
     }
     m_token.assign(token, n);
     m_token += ' ';
@@ -162,64 +160,105 @@ void TextOutput::writeBoolean(bool b) {
     appendToken(word.data(), word.size());
 }
 
-void TextOutput::writeString(const std::string& s) {
-    m_token.clear();
-    m_token.reserve(s.size() + 2);
-    m_token += '"';
+namespace {
+
+// What each byte becomes inside a quoted string: 0 for itself, else the second character of a
+// two-character escape, or 'u' for a six-character "\u00XX".
+struct QuoteEscapes {
+    char escape[256] = {};
+};
+
+constexpr QuoteEscapes makeTextEscapes() {
+    QuoteEscapes e;
+    e.escape[0] = '0';
+    e.escape['\t'] = 't';
+    e.escape['\n'] = 'n';
+    e.escape['\r'] = 'r';
+    e.escape['\\'] = '\\';
+    e.escape['"'] = '"';
+    return e;
+}
+
+constexpr QuoteEscapes makeJsonEscapes() {
+    QuoteEscapes e;
+    for (int c = 0; c < 0x20; ++c) {
+        e.escape[c] = 'u';
+    }
+    e.escape['\b'] = 'b';
+    e.escape['\f'] = 'f';
+    e.escape['\t'] = 't';
+    e.escape['\n'] = 'n';
+    e.escape['\r'] = 'r';
+    e.escape['\\'] = '\\';
+    e.escape['"'] = '"';
+    return e;
+}
+
+constexpr QuoteEscapes kTextEscapes = makeTextEscapes();
+constexpr QuoteEscapes kJsonEscapes = makeJsonEscapes();
+
+// The length of s quoted and escaped by the table.
+std::size_t quotedLength(const std::string& s, const char (&table)[256]) {
+    std::size_t length = s.size() + 2;
     for (const char c : s) {
-        switch (c) {
-            case '\0': m_token += "\\0"; break;
-            case '\t': m_token += "\\t"; break;
-            case '\n': m_token += "\\n"; break;
-            case '\r': m_token += "\\r"; break;
-            case '\\': m_token += "\\\\"; break;
-            case '"': m_token += "\\\""; break;
-            default: m_token += c; break;
+        const char e = table[static_cast<unsigned char>(c)];
+        length += e == 0 ? 0 : e == 'u' ? 5 : 1;
+    }
+    return length;
+}
+
+// Writes s quoted and escaped by the table into out, which has quotedLength(s, table) bytes.
+void writeQuoted(const std::string& s, const char (&table)[256], std::size_t length, char* out) {
+    static const char kHex[] = "0123456789abcdef";
+    *out++ = '"';
+    if (length == s.size() + 2) {
+        std::memcpy(out, s.data(), s.size());
+        out += s.size();
+    } else {
+        for (const char c : s) {
+            const char e = table[static_cast<unsigned char>(c)];
+            if (e == 0) {
+                *out++ = c;
+            } else if (e == 'u') {
+                std::memcpy(out, "\\u00", 4);
+                out[4] = kHex[(c >> 4) & 0xF];
+                out[5] = kHex[c & 0xF];
+                out += 6;
+            } else {
+                out[0] = '\\';
+                out[1] = e;
+                out += 2;
+            }
         }
     }
-    m_token += '"';
-    appendQuoted();
+    *out = '"';
+}
+
+}  // namespace
+
+void TextOutput::writeString(const std::string& s) {
+    appendQuoted(s, kTextEscapes.escape);
 }
 
 void TextOutput::writeJSONString(const std::string& s) {
-    static const char kHex[] = "0123456789abcdef";
-    m_token.clear();
-    m_token.reserve(s.size() + 2);
-    m_token += '"';
-    for (const char c : s) {
-        switch (c) {
-            case '\b': m_token += "\\b"; break;
-            case '\f': m_token += "\\f"; break;
-            case '\t': m_token += "\\t"; break;
-            case '\n': m_token += "\\n"; break;
-            case '\r': m_token += "\\r"; break;
-            case '\\': m_token += "\\\\"; break;
-            case '"': m_token += "\\\""; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    m_token += "\\u00";
-                    m_token += kHex[(c >> 4) & 0xF];
-                    m_token += kHex[c & 0xF];
-                } else {
-                    m_token += c;
-                }
-                break;
-        }
-    }
-    m_token += '"';
-    appendQuoted();
+    appendQuoted(s, kJsonEscapes.escape);
 }
 
-void TextOutput::appendQuoted() {
-    // A whole quoted string leaves the writer outside or inside quotes as it was; counting its
-    // characters would take an escaped quote for a delimiter.
-    const bool inside = m_insideQuotes;
+void TextOutput::appendQuoted(const std::string& s, const char (&escapes)[256]) {
+    const std::size_t length = quotedLength(s, escapes);
     if (!m_settings.wrapInsideQuotes) {
-        // Escaped, the string has no line feed: nothing to convert and, unwrapped, one line.
-        indentAppendLine(m_token.data(), m_token.size());
-    } else {
-        appendText(m_token.data(), m_token.size());
+        // Escaped, the string has no line break or carriage return: unwrapped, it is one run on
+        // the current line. A whole quoted string leaves the quote state as it was.
+        startLine();
+        writeQuoted(s, escapes, length, grow(length));
+        m_column += static_cast<int>(length);
+        return;
     }
+    m_token.resize(length);
+    writeQuoted(s, escapes, length, m_token.data());
+    // Counting the characters of the string would take an escaped quote for a delimiter.
+    const bool inside = m_insideQuotes;
+    appendText(m_token.data(), m_token.size());
     m_insideQuotes = inside;
 }
 
@@ -377,12 +416,16 @@ std::size_t TextOutput::wrap(const char* text, std::size_t n, std::size_t i) {
     return i;
 }
 
-void TextOutput::indentAppend(char c) {
+void TextOutput::startLine() {
     if (m_atLineStart) {
         appendSpaces(m_indentSpaces);
         m_column = m_indentSpaces;
         m_atLineStart = false;
     }
+}
+
+void TextOutput::indentAppend(char c) {
+    startLine();
     m_data.append(c);
     if (c != '\r') {
         ++m_column;
@@ -401,11 +444,7 @@ void TextOutput::indentAppendLine(const char* text, std::size_t n) {
     if (n == 0) {
         return;
     }
-    if (m_atLineStart) {
-        appendSpaces(m_indentSpaces);
-        m_column = m_indentSpaces;
-        m_atLineStart = false;
-    }
+    startLine();
     appendBytes(text, n);
     const bool endsLine = text[n - 1] == '\n';
     const std::size_t plain = endsLine ? n - 1 : n;

@@ -212,11 +212,33 @@ Any::Data* Any::Data::clone(const Data* other) {
     return d;
 }
 
+template <class Releases>
+void Any::takeInputReference(Releases& releases) noexcept {
+    if ((m_data & 1) != 0) {
+        releases.take(reinterpret_cast<SourceFile*>(m_data & ~std::uintptr_t{1}));
+        m_data = 0;
+    }
+}
+
 void Any::Data::destroy(Data* d) {
     switch (d->type) {
         case STRING: d->string().~basic_string(); break;
-        case ARRAY: d->array().~Array<Any>(); break;
-        case TABLE: d->table().~AnyTable(); break;
+        case ARRAY: {
+            SourceFile::Releases releases;
+            for (Any& element : d->array()) {
+                element.takeInputReference(releases);
+            }
+            d->array().~Array<Any>();
+            break;
+        }
+        case TABLE: {
+            SourceFile::Releases releases;
+            for (AnyTable::Entry& entry : d->table()) {
+                entry.value.takeInputReference(releases);
+            }
+            d->table().~AnyTable();
+            break;
+        }
         default: break;
     }
     if (Extra* e = d->extra()) {

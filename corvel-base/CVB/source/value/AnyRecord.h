@@ -27,7 +27,43 @@ struct Any::SourceFile {
             destroy();
         }
     }
+    // n references at once (n > 0): one atomic step for a whole batch of values.
+    void retain(std::int32_t n) { refs.add(n); }
+    void release(std::int32_t n) {
+        if (refs.sub(n) == n) {
+            destroy();
+        }
+    }
     void destroy();
+
+    // Values without a record of their own that name the same input as the one before them
+    // give their references back in one step per run.
+    class Releases {
+    public:
+        Releases() = default;
+        Releases(const Releases&) = delete;
+        Releases& operator=(const Releases&) = delete;
+        ~Releases() { flush(); }
+
+        void take(SourceFile* file) {
+            if (file != m_file) {
+                flush();
+                m_file = file;
+            }
+            ++m_count;
+        }
+
+    private:
+        SourceFile* m_file = nullptr;
+        std::int32_t m_count = 0;
+
+        void flush() {
+            if (m_count > 0) {
+                m_file->release(m_count);
+            }
+            m_count = 0;
+        }
+    };
 };
 
 struct Any::Extra {

@@ -101,6 +101,9 @@ public:
         : m_input(input), m_includes(includes), m_baseDepth(depth) {}
     ~AnyParser() {
         if (m_file != nullptr) {
+            if (m_reserved > 0) {
+                m_file->release(m_reserved);
+            }
             m_file->release();
         }
     }
@@ -127,6 +130,9 @@ private:
     IncludeStack& m_includes;
     int m_baseDepth;
     Any::SourceFile* m_file = nullptr;
+    // References to m_file taken in one step and not yet handed to a value: a value read from
+    // this input adopts one instead of adding its own, and the rest go back at the end.
+    std::int32_t m_reserved = 0;
     Token m_token;
     // Tokens read ahead, m_aheadHead the next to be used.
     std::vector<Token> m_ahead;
@@ -182,16 +188,22 @@ private:
         throw error;
     }
 
-    // Marks v as read at token t of this input.
+    // Marks v, whose record if any is fresh and names no input yet, as read at token t.
     void stamp(Any& v, const Token& t) {
+        static constexpr std::int32_t kBatch = 4096;
         v.m_line = t.line;
         v.m_character = t.character;
         Any::SourceFile* f = file();
+        if (m_reserved == 0) {
+            f->retain(kBatch);
+            m_reserved = kBatch;
+        }
+        --m_reserved;
+        const std::uintptr_t link = reinterpret_cast<std::uintptr_t>(f) | 1;
         if (Any::Data* d = v.data()) {
-            d->setFile(f);
+            d->link = link;
         } else {
-            f->retain();
-            v.m_data = reinterpret_cast<std::uintptr_t>(f) | 1;
+            v.m_data = link;
         }
     }
 
@@ -693,7 +705,7 @@ Any Any::fromFile(const std::string& filename) {
 }
 
 void Any::_parse(const std::string& text) {
-    TextInput input(TextInput::FROM_TEXT, text, anySettings());
+    TextInput input(TextInput::BORROW_TEXT, text, anySettings());
     deserialize(input);
 }
 
