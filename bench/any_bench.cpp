@@ -1,12 +1,15 @@
 // Any on the three documents of the common JSON yardstick, against the most used dynamic JSON
-// value (and a DOM built for speed): parsing the whole text, writing it back as JSON, copying
-// a parsed document and reading one field, and the peak memory of the parsed canada.json.
+// value and a DOM built for speed: parsing the whole text (as JSON, and in Any's own syntax as
+// Any writes it), writing it back as JSON and in Any's syntax, copying a parsed document and
+// reading one field, and the peak memory of each parsed document.
 // The documents are read from the shared data folder (CORVEL_SHARED_DATA overrides where it is).
 #include "CVB/Any.h"
 #include "ratio.h"
 
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +73,16 @@ void parseAny(benchmark::State& state, std::string name) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// The document as Any writes it in its own syntax (names, "=" and ";"), read back.
+void parseAnySyntax(benchmark::State& state, std::string name) {
+    const std::string text = CVB::Any::parse(document(name)).unparse();
+    for (auto _ : state) {
+        CVB::Any value = CVB::Any::parse(text);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 void parseNlohmann(benchmark::State& state, std::string name) {
     const std::string& text = document(name);
     for (auto _ : state) {
@@ -102,6 +115,33 @@ void unparseAny(benchmark::State& state, std::string name, bool wrap) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::string json = value.unparseJSON(settings, true);
+        bytes = json.size();
+        benchmark::DoNotOptimize(json.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void unparseAnySyntax(benchmark::State& state, std::string name) {
+    const CVB::Any value = CVB::Any::parse(document(name));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = value.unparse();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The fast DOM's indented writer (four spaces per level), into a string of its own each time.
+void prettyRapid(benchmark::State& state, std::string name) {
+    rapidjson::Document value;
+    value.Parse(document(name).c_str(), document(name).size());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+        value.Accept(writer);
+        const std::string json(buffer.GetString(), buffer.GetSize());
         bytes = json.size();
         benchmark::DoNotOptimize(json.data());
     }
@@ -190,8 +230,7 @@ long peakGrowthKilobytes(const std::string& name, const std::function<void(const
     return growth;
 }
 
-void reportPeakMemory() {
-    const std::string name = "canada";
+void reportPeakMemory(const std::string& name) {
     const long ours = peakGrowthKilobytes(name, [](const std::string& text) {
         const CVB::Any value = CVB::Any::parse(text);
         benchmark::DoNotOptimize(&value);
@@ -208,8 +247,8 @@ void reportPeakMemory() {
     std::printf("peak memory of the parsed %s.json: Any %ld kB, nlohmann::json %ld kB, RapidJSON DOM %ld kB\n",
                 name.c_str(), ours, peer, rapid);
     if (ours > 0 && peer > 0) {
-        std::printf("%-58s %10.3f  %s\n\n", "peak memory Any / nlohmann::json", static_cast<double>(ours) / peer,
-                    "<= 3");
+        const std::string label = "peak memory Any / nlohmann::json, " + name;
+        std::printf("%-58s %10.3f  %s\n\n", label.c_str(), static_cast<double>(ours) / peer, "<= 2");
     }
 }
 
@@ -217,7 +256,9 @@ void reportPeakMemory() {
 
 int main(int argc, char** argv) {
     // Measured first, in children forked before the benchmarks have grown this process.
-    reportPeakMemory();
+    for (const Document& doc : kDocuments) {
+        reportPeakMemory(doc.name);
+    }
 
     std::vector<bench::RatioPair> pairs;
     for (const Document& doc : kDocuments) {
@@ -226,6 +267,12 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Parse/nlohmann/" + name).c_str(), parseNlohmann, name)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Parse/RapidJSON/" + name).c_str(), parseRapid, name)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ParseAnySyntax/Any/" + name).c_str(), parseAnySyntax, name)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Unparse/Any/" + name).c_str(), unparseAnySyntax, name)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Pretty/RapidJSON/" + name).c_str(), prettyRapid, name)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("UnparseJSON/Any/" + name).c_str(), unparseAny, name, true)
             ->Unit(benchmark::kMillisecond);
@@ -239,10 +286,15 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("CopyAndRead/nlohmann/" + name).c_str(), copyNlohmann, doc)
             ->Unit(benchmark::kMicrosecond);
         pairs.push_back({"Parse/Any/" + name, "Parse/nlohmann/" + name, "<= 1.0"});
-        pairs.push_back({"Parse/Any/" + name, "Parse/RapidJSON/" + name, "(reported)"});
-        pairs.push_back({"UnparseJSON/Any/" + name, "Dump/nlohmann/" + name, "<= 1.0"});
-        pairs.push_back({"UnparseJSON/AnyNoWrap/" + name, "Dump/nlohmann/" + name, "<= 1.0"});
-        pairs.push_back({"UnparseJSON/AnyNoWrap/" + name, "DumpIndented/nlohmann/" + name, "(same layout)"});
+        pairs.push_back({"Parse/Any/" + name, "Parse/RapidJSON/" + name, "<= 3 (aim 2)"});
+        pairs.push_back({"ParseAnySyntax/Any/" + name, "Parse/RapidJSON/" + name, "<= 3 (aim 2)"});
+        // Indented output, one entry per line, as the text form lays it out (canada's arrays of
+        // numbers stay on one line in Any's layout, so the peer writes four times the bytes).
+        pairs.push_back({"UnparseJSON/Any/" + name, "DumpIndented/nlohmann/" + name, "<= 1.0"});
+        pairs.push_back({"UnparseJSON/AnyNoWrap/" + name, "DumpIndented/nlohmann/" + name, "<= 1.0"});
+        pairs.push_back({"Unparse/Any/" + name, "DumpIndented/nlohmann/" + name, "<= 1.0"});
+        pairs.push_back({"UnparseJSON/Any/" + name, "Pretty/RapidJSON/" + name, "<= 3"});
+        pairs.push_back({"UnparseJSON/Any/" + name, "Dump/nlohmann/" + name, "(unindented peer)"});
         pairs.push_back({"CopyAndRead/Any/" + name, "CopyAndRead/nlohmann/" + name, "O(1) vs deep copy"});
     }
     return bench::runWithRatios(argc, argv, pairs);

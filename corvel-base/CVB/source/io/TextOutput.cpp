@@ -410,9 +410,8 @@ std::size_t TextOutput::wrap(const char* text, std::size_t n, std::size_t i) {
     }
     m_data.resize(static_cast<std::uint64_t>(cut), false);
     writeNewline();
-    for (const char c : m_moved) {
-        indentAppend(c);
-    }
+    // Part of one line: no line feed in it, so it goes on the new line as one run.
+    indentAppendLine(m_moved.data(), m_moved.size());
     return i;
 }
 
