@@ -115,9 +115,8 @@ public:
         advance();
         Any value;
         parseValue(value, m_baseDepth);
-        while (m_ahead.size() > m_aheadHead) {
-            m_input.push(m_ahead.back());
-            m_ahead.pop_back();
+        while (m_aheadEnd > m_aheadHead) {
+            m_input.push(m_ahead[--m_aheadEnd]);
         }
         m_input.push(m_token);
         out.swap(value);
@@ -134,18 +133,20 @@ private:
     // this input adopts one instead of adding its own, and the rest go back at the end.
     std::int32_t m_reserved = 0;
     Token m_token;
-    // Tokens read ahead, m_aheadHead the next to be used.
+    // Tokens read ahead are [m_aheadHead, m_aheadEnd), the first the next to be used; the slots
+    // (and the text room of their tokens) are kept for the next look ahead.
     std::vector<Token> m_ahead;
     std::size_t m_aheadHead = 0;
+    std::size_t m_aheadEnd = 0;
     // Elements of the arrays being read, innermost last; each array takes its own at its end.
-    Array<Any> m_elements;
+    std::vector<Any> m_elements;
 
     void advance() {
-        if (m_aheadHead < m_ahead.size()) {
+        if (m_aheadHead < m_aheadEnd) {
             std::swap(m_token, m_ahead[m_aheadHead]);
-            if (++m_aheadHead == m_ahead.size()) {
-                m_ahead.clear();
+            if (++m_aheadHead == m_aheadEnd) {
                 m_aheadHead = 0;
+                m_aheadEnd = 0;
             }
             return;
         }
@@ -160,9 +161,11 @@ private:
 
     // The k-th token after the current one, read ahead as needed.
     const Token& ahead(std::size_t k) {
-        while (m_ahead.size() - m_aheadHead <= k) {
-            m_ahead.emplace_back();
-            m_input.read(m_ahead.back());
+        while (m_aheadEnd - m_aheadHead <= k) {
+            if (m_aheadEnd == m_ahead.size()) {
+                m_ahead.emplace_back();
+            }
+            m_input.read(m_ahead[m_aheadEnd++]);
         }
         return m_ahead[m_aheadHead + k];
     }
@@ -423,9 +426,7 @@ void AnyParser::parseContainer(Any& out, int depth) {
         if (kind == Any::TABLE) {
             d->table().getCreateEntry(key).value.swap(value);
         } else {
-            const std::uint64_t n = m_elements.size();
-            m_elements.resize(n + 1, false);
-            m_elements[n].swap(value);
+            m_elements.emplace_back(std::move(value));
         }
 
         while (m_token.type == Token::COMMENT || m_token.type == Token::NEWLINE) {
@@ -451,7 +452,7 @@ void AnyParser::parseContainer(Any& out, int depth) {
         for (std::uint64_t i = 0; i < n; ++i) {
             elements[i].swap(m_elements[base + i]);
         }
-        m_elements.resize(base, false);
+        m_elements.resize(base);
     }
 }
 
