@@ -1,5 +1,7 @@
 #include "CVB/Any.h"
 
+#include "CVB/AllocatorConfig.h"
+
 #include "CVB/FilePath.h"
 #include "CVB/FileSystem.h"
 #include "CVB/System.h"
@@ -11,6 +13,7 @@
 #include "TextBytes.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -25,9 +28,35 @@ namespace {
 
 const char* const kSource = "CVB/source/Any";
 
+// Records, table entries and element storage: blocks of the exact size from the library's
+// allocator. The memory primitives round every block up to 64 bytes, which would make a table
+// entry (80 bytes) take 128 and the values of a parsed document twice the room they need.
+class RecordMemoryManager final : public MemoryManager {
+public:
+    RecordMemoryManager() = default;
+
+    void* alloc(std::size_t bytes) override {
+        if (bytes == 0 || bytes >= std::size_t{1} << 31) {
+            return nullptr;
+        }
+#if CVB_ALLOCATOR_MIMALLOC
+        return mi_malloc(bytes);
+#else
+        return std::malloc(bytes);
+#endif
+    }
+    void free(void* pointer) override { _internal::releaseBlock(pointer); }
+    bool isThreadsafe() const override { return true; }
+};
+
+const MemoryManager::Ref& recordManagerRef() {
+    static const MemoryManager::Ref manager = std::make_shared<RecordMemoryManager>();
+    return manager;
+}
+
 MemoryManager& recordManager() {
-    static const MemoryManager::Ref manager = MemoryManager::create();
-    return *manager;
+    static MemoryManager& manager = *recordManagerRef();
+    return manager;
 }
 
 void* allocateRecord(std::size_t bytes) {
@@ -159,12 +188,12 @@ Any::Data* Any::Data::create(Type type) {
     switch (type) {
         case STRING: new (d + 1) std::string(); break;
         case ARRAY:
-            new (d + 1) Array<Any>();
+            new (d + 1) Array<Any>(recordManagerRef());
             d->bracket = 1;
             d->separator = ',';
             break;
         case TABLE:
-            new (d + 1) AnyTable();
+            new (d + 1) AnyTable(recordManagerRef());
             d->bracket = 3;
             d->separator = ';';
             break;
@@ -257,9 +286,9 @@ void Any::Data::retype(Type newType) {
     // Only an undecided record changes kind, and it has no payload yet.
     type = static_cast<std::uint8_t>(newType);
     if (newType == ARRAY) {
-        new (this + 1) Array<Any>();
+        new (this + 1) Array<Any>(recordManagerRef());
     } else {
-        new (this + 1) AnyTable();
+        new (this + 1) AnyTable(recordManagerRef());
     }
 }
 
