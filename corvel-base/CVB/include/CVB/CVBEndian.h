@@ -1,4 +1,6 @@
-// The byte order of serialised data and of the machine.
+/// \file
+/// The byte order of serialised data and of the machine.
+/// \ingroup files
 #pragma once
 
 namespace CVB {

@@ -1,5 +1,7 @@
-// A single colour channel, the scalar factor of products with Color3 (a grey level, an
-// opacity, a scalar radiance).
+/// \class CVB::Color1
+/// A single colour channel, the scalar factor of products with Color3 (a grey level, an
+/// opacity, a scalar radiance).
+/// \ingroup math
 #pragma once
 
 namespace CVB {

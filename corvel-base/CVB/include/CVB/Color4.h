@@ -1,5 +1,7 @@
-// Linear RGBA colour with 32-bit float channels r, g, b, a in this order: a Color3 plus
-// opacity (or coverage), with the same arithmetic applied to all four channels.
+/// \class CVB::Color4
+/// Linear RGBA colour with 32-bit float channels r, g, b, a in this order: a Color3 plus
+/// opacity (or coverage), with the same arithmetic applied to all four channels.
+/// \ingroup math
 #pragma once
 
 #include "CVB/Color3.h"
@@ -27,18 +29,18 @@ public:
     constexpr Color4(const Color3& c, float a) : r(c.r), g(c.g), b(c.b), a(a) {}
     explicit Color4(const float* v) : r(v[0]), g(v[1]), b(v[2]), a(v[3]) {}
     constexpr explicit Color4(const Vector4& v) : r(v.x), g(v.y), b(v.z), a(v.w) {}
-    // Each channel bits / 255.
+    /// Each channel bits / 255.
     explicit Color4(const Color4unorm8& c)
         : r(static_cast<float>(c.r.bits) / 255.0f), g(static_cast<float>(c.g.bits) / 255.0f),
           b(static_cast<float>(c.b.bits) / 255.0f), a(static_cast<float>(c.a.bits) / 255.0f) {}
-    // The Any form: any Color3 form (alpha 1), "Color4(r, g, b, a)",
-    // "Color4 { r = ...; g = ...; b = ...; a = ... }" (missing channels 0) or
-    // "Color4::fromARGB(x)". Malformed values raise ParseError.
+    /// The Any form: any Color3 form (alpha 1), "Color4(r, g, b, a)",
+    /// "Color4 { r = ...; g = ...; b = ...; a = ... }" (missing channels 0) or
+    /// "Color4::fromARGB(x)". Malformed values raise ParseError.
     explicit Color4(const Any& any);
     Color4& operator=(const Any& any);
     explicit Color4(BinaryInput& bi);
 
-    // The bytes of 0xAARRGGBB, each / 255.
+    /// The bytes of 0xAARRGGBB, each / 255.
     static Color4 fromARGB(std::uint32_t x) {
         return Color4(static_cast<float>((x >> 16) & 255) / 255.0f, static_cast<float>((x >> 8) & 255) / 255.0f,
                       static_cast<float>(x & 255) / 255.0f, static_cast<float>(x >> 24) / 255.0f);
@@ -50,10 +52,12 @@ public:
     static const Color4& inf();
     static const Color4& nan();
 
-    // Component i, chosen by comparison: indexing from the first member, (&r)[i], would step
-    // past that member. No bounds check: any other i gives a.
+    /// Component i, chosen by comparison: indexing from the first member, (&r)[i], would step
+    /// past that member. No bounds check: any other i gives a.
+    ///@{
     float& operator[](int i) { return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a)); }
     const float& operator[](int i) const { return i == 0 ? r : (i == 1 ? g : (i == 2 ? b : a)); }
+    ///@}
     operator float*() { return &r; }
     operator const float*() const { return &r; }
 
@@ -63,7 +67,7 @@ public:
     constexpr Color4 operator*(const Color4& c) const { return Color4(r * c.r, g * c.g, b * c.b, a * c.a); }
     constexpr Color4 operator/(const Color4& c) const { return Color4(r / c.r, g / c.g, b / c.b, a / c.a); }
     constexpr Color4 operator*(float s) const { return Color4(r * s, g * s, b * s, a * s); }
-    // 1/s times every channel; s = 0 gives inf().
+    /// 1/s times every channel; s = 0 gives inf().
     Color4 operator/(float s) const {
         if (s == 0.0f) {
             return inf();
@@ -75,7 +79,7 @@ public:
     Color4& operator-=(const Color4& c) { r -= c.r; g -= c.g; b -= c.b; a -= c.a; return *this; }
     Color4& operator*=(const Color4& c) { r *= c.r; g *= c.g; b *= c.b; a *= c.a; return *this; }
     Color4& operator*=(float s) { r *= s; g *= s; b *= s; a *= s; return *this; }
-    // Dividing by 0 sets every channel to +infinity.
+    /// Dividing by 0 sets every channel to +infinity.
     Color4& operator/=(float s) {
         if (s == 0.0f) {
             r = g = b = a = std::numeric_limits<float>::infinity();
@@ -86,16 +90,16 @@ public:
 
     constexpr bool operator==(const Color4& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     constexpr bool operator!=(const Color4& c) const { return !(*this == c); }
-    // The squared distance over all four channels passes the 32-bit tolerance against 0.
+    /// The squared distance over all four channels passes the 32-bit tolerance against 0.
     bool fuzzyEq(const Color4& c) const { return CVB::fuzzyEq((*this - c).squaredLength(), 0.0f); }
-    // The squared distance is beyond the 64-bit tolerance; not !fuzzyEq.
+    /// The squared distance is beyond the 64-bit tolerance; not !fuzzyEq.
     bool fuzzyNe(const Color4& c) const { return fuzzyNe64((*this - c).squaredLength(), 0.0); }
     constexpr bool isZero() const { return r == 0.0f && g == 0.0f && b == 0.0f && a == 0.0f; }
     constexpr bool isOne() const { return r == 1.0f && g == 1.0f && b == 1.0f && a == 1.0f; }
-    // r, g and b are 0, whatever the alpha.
+    /// r, g and b are 0, whatever the alpha.
     constexpr bool isBlack() const { return r == 0.0f && g == 0.0f && b == 0.0f; }
     bool isFinite() const { return std::isfinite(r) && std::isfinite(g) && std::isfinite(b) && std::isfinite(a); }
-    // r + 37 g + 101 b + 241 a over the bit patterns, wrapping around.
+    /// r + 37 g + 101 b + 241 a over the bit patterns, wrapping around.
     std::uint32_t hashCode() const;
 
     constexpr float squaredLength() const { return r * r + g * g + b * b + a * a; }
@@ -110,12 +114,12 @@ public:
     constexpr Color3 rgb() const { return Color3(r, g, b); }
     constexpr Color3 bgr() const { return Color3(b, g, r); }
 
-    // "(r, g, b, a)" with %g.
+    /// "(r, g, b, a)" with %g.
     std::string toString() const;
-    // An ARRAY named "Color4" holding r, g, b, a.
+    /// An ARRAY named "Color4" holding r, g, b, a.
     Any toAny() const;
 
-    // The bit patterns of r, g, b, a as four 32-bit integers in the stream's byte order.
+    /// The bit patterns of r, g, b, a as four 32-bit integers in the stream's byte order.
     void serialize(BinaryOutput& bo) const;
     void deserialize(BinaryInput& bi);
 };
@@ -123,12 +127,12 @@ public:
 constexpr Color4 operator*(float s, const Color4& c) {
     return c * s;
 }
-// (r1 r2, g1 g2, b1 b2, a2): the colour filters the RGB channels and keeps c's alpha.
+/// (r1 r2, g1 g2, b1 b2, a2): the colour filters the RGB channels and keeps c's alpha.
 constexpr Color4 operator*(const Color3& c3, const Color4& c) {
     return Color4(c3.r * c.r, c3.g * c.g, c3.b * c.b, c.a);
 }
 
-// Writes toString().
+/// Writes toString().
 std::ostream& operator<<(std::ostream& os, const Color4& c);
 
 }  // namespace CVB

@@ -1,7 +1,9 @@
-// Four float lanes in the compiler's generic vector type, for the inline math operations that
-// combine whole rows or columns (matrix products, transforms of points). Each lane is plain
-// IEEE single-precision arithmetic, so the results equal those of the scalar expressions summed
-// in the same order; the type only lets a loop over many vectors run the lanes side by side.
+/// \file
+/// Four float lanes in the compiler's generic vector type, for the inline math operations that
+/// combine whole rows or columns (matrix products, transforms of points). Each lane is plain
+/// IEEE single-precision arithmetic, so the results equal those of the scalar expressions summed
+/// in the same order; the type only lets a loop over many vectors run the lanes side by side.
+/// \ingroup math
 #pragma once
 
 #include <cstring>
@@ -10,7 +12,7 @@ namespace CVB {
 
 typedef float Float4 __attribute__((vector_size(16)));
 
-// Four floats from memory that need not be aligned.
+/// Four floats from memory that need not be aligned.
 inline Float4 loadFloat4(const float* p) {
     Float4 v;
     std::memcpy(&v, p, sizeof v);

@@ -1,6 +1,8 @@
-// Hashing and equality of keys for Table and Set. HashTrait<T>::hashCode(key) gives an unsigned
-// 64-bit code and EqualsTrait<T>::equals(a, b) decides key identity; keys that are equal must
-// have equal codes. Strings and 128-bit integers hash with SuperFastHash.
+/// \file
+/// Hashing and equality of keys for Table and Set. HashTrait<T>::hashCode(key) gives an unsigned
+/// 64-bit code and EqualsTrait<T>::equals(a, b) decides key identity; keys that are equal must
+/// have equal codes. Strings and 128-bit integers hash with SuperFastHash.
+/// \ingroup memory
 #pragma once
 
 #include <cstddef>
@@ -11,9 +13,9 @@
 
 namespace CVB {
 
-// SuperFastHash of length bytes, started from initialHash. Byte pairs are read as
-// little-endian 16-bit values whatever the machine order, so codes are the same everywhere;
-// the odd tail bytes are taken as signed bytes. An empty input hashes to 0.
+/// SuperFastHash of length bytes, started from initialHash. Byte pairs are read as
+/// little-endian 16-bit values whatever the machine order, so codes are the same everywhere;
+/// the odd tail bytes are taken as signed bytes. An empty input hashes to 0.
 inline std::uint32_t superFastHash(const void* bytes, std::size_t length, std::uint32_t initialHash) {
     if (length == 0 || bytes == nullptr) {
         return 0;
@@ -64,26 +66,28 @@ inline std::uint32_t superFastHash(const void* bytes, std::size_t length, std::u
     return hash;
 }
 
-// The initial hash is the byte length, truncated to 32 bits.
+/// The initial hash is the byte length, truncated to 32 bits.
 inline std::uint32_t superFastHash(const void* bytes, std::size_t length) {
     return superFastHash(bytes, length, static_cast<std::uint32_t>(length));
 }
 
-// Types without a specialisation supply their own code through a hashCode() member.
+/// Types without a specialisation supply their own code through a hashCode() member.
+/// \ingroup memory
 template <class T>
 struct HashTrait {
     static std::uint64_t hashCode(const T& key) { return static_cast<std::uint64_t>(key.hashCode()); }
 };
 
-// Integers and enumerations are their own codes; Table takes the code modulo a bucket count
-// that is never a power of two, so no mixing is needed to spread consecutive keys.
+/// Integers and enumerations are their own codes; Table takes the code modulo a bucket count
+/// that is never a power of two, so no mixing is needed to spread consecutive keys.
 template <class T>
     requires(std::is_integral_v<T> || std::is_enum_v<T>)
 struct HashTrait<T> {
     static std::uint64_t hashCode(T key) { return static_cast<std::uint64_t>(key); }
 };
 
-// Addresses are multiples of their alignment; mixing keeps the low bits from all being zero.
+/// Addresses are multiples of their alignment; mixing keeps the low bits from all being zero.
+/// \ingroup memory
 template <class T>
 struct HashTrait<T*> {
     static std::uint64_t hashCode(const T* key) {
@@ -100,7 +104,8 @@ struct HashTrait<std::string> {
     static std::uint64_t hashCode(const std::string& key) { return superFastHash(key.data(), key.size()); }
 };
 
-// The 16 bytes in memory order (low 64 bits first on this little-endian machine), initial hash 16.
+/// The 16 bytes in memory order (low 64 bits first on this little-endian machine), initial hash 16.
+/// \ingroup memory
 template <>
 struct HashTrait<unsigned __int128> {
     static std::uint64_t hashCode(unsigned __int128 key) {

@@ -1,4 +1,6 @@
-// 2x2 float matrix for work in the plane, stored row-major; vectors are columns.
+/// \class CVB::Matrix2
+/// 2x2 float matrix for work in the plane, stored row-major; vectors are columns.
+/// \ingroup math
 #pragma once
 
 #include "CVB/Vector2.h"
@@ -9,16 +11,18 @@ namespace CVB {
 
 class Matrix2 {
 public:
-    // The identity.
+    /// The identity.
     constexpr Matrix2() : elt{{1.0f, 0.0f}, {0.0f, 1.0f}} {}
-    // Rows (a, b) and (c, d).
+    /// Rows (a, b) and (c, d).
     constexpr Matrix2(float a, float b, float c, float d) : elt{{a, b}, {c, d}} {}
 
     static const Matrix2& identity();
 
-    // Row r; m[r][c] is element (r, c). No bounds check.
+    /// Row r; m[r][c] is element (r, c). No bounds check.
+    ///@{
     float* operator[](int r) { return elt[r]; }
     const float* operator[](int r) const { return elt[r]; }
+    ///@}
     operator float*() { return &elt[0][0]; }
     operator const float*() const { return &elt[0][0]; }
 
@@ -34,11 +38,11 @@ public:
     bool operator!=(const Matrix2& m) const { return !(*this == m); }
 
     float determinant() const { return elt[0][0] * elt[1][1] - elt[1][0] * elt[0][1]; }
-    // Adjugate times 1/determinant, unchecked: a singular matrix gives infinities or NaN.
+    /// Adjugate times 1/determinant, unchecked: a singular matrix gives infinities or NaN.
     Matrix2 inverse() const { return Matrix2(elt[1][1], -elt[0][1], -elt[1][0], elt[0][0]) * (1.0f / determinant()); }
     Matrix2 transpose() const { return Matrix2(elt[0][0], elt[1][0], elt[0][1], elt[1][1]); }
 
-    // "(a, b,  c, d)" with %g.
+    /// "(a, b,  c, d)" with %g.
     std::string toString() const;
 
 private:

@@ -1,5 +1,7 @@
-// Allocator objects through which containers choose where their storage comes from.
-// Each class has one process-wide instance, made on first use and shared by create().
+/// \file
+/// Allocator objects through which containers choose where their storage comes from.
+/// Each class has one process-wide instance, made on first use and shared by create().
+/// \ingroup memory
 #pragma once
 
 #include "CVB/ReferenceCountedObject.h"
@@ -9,15 +11,16 @@
 
 namespace CVB {
 
-// Storage from System::malloc / System::free.
+/// Storage from System::malloc / System::free.
+/// \ingroup memory
 class MemoryManager : public ReferenceCountedObject {
 public:
     using Ref = std::shared_ptr<MemoryManager>;
 
     ~MemoryManager() override = default;
-    // Uninitialised storage, or null.
+    /// Uninitialised storage, or null.
     virtual void* alloc(std::size_t bytes);
-    // Accepts null.
+    /// Accepts null.
     virtual void free(void* pointer);
     virtual bool isThreadsafe() const;
 
@@ -27,7 +30,8 @@ protected:
     MemoryManager() = default;
 };
 
-// Storage from System::alignedMalloc (16-byte request) / System::alignedFree.
+/// Storage from System::alignedMalloc (16-byte request) / System::alignedFree.
+/// \ingroup memory
 class AlignedMemoryManager : public MemoryManager {
 public:
     using Ref = std::shared_ptr<AlignedMemoryManager>;
@@ -42,7 +46,8 @@ protected:
     AlignedMemoryManager() = default;
 };
 
-// Storage straight from the kit allocator, bypassing the System primitives.
+/// Storage straight from the kit allocator, bypassing the System primitives.
+/// \ingroup memory
 class CRTMemoryManager : public MemoryManager {
 public:
     using Ref = std::shared_ptr<CRTMemoryManager>;

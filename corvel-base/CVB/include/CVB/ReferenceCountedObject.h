@@ -1,5 +1,7 @@
-// Base of objects held by shared pointers; such an object can hand out a shared pointer
-// to itself.
+/// \class CVB::ReferenceCountedObject
+/// Base of objects held by shared pointers; such an object can hand out a shared pointer
+/// to itself.
+/// \ingroup memory
 #pragma once
 
 #include <memory>

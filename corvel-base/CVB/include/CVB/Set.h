@@ -1,5 +1,7 @@
-// Hash set: a Table from the member type to bool in which every present member maps to true.
-// Hashing, equality, growth and iteration order are the table's.
+/// \class CVB::Set
+/// Hash set: a Table from the member type to bool in which every present member maps to true.
+/// Hashing, equality, growth and iteration order are the table's.
+/// \ingroup memory
 #pragma once
 
 #include "CVB/Array.h"
@@ -21,15 +23,15 @@ public:
     virtual ~Set() = default;
 
     bool contains(const T& member) const { return memberTable.containsKey(member); }
-    // True when member was not present before.
+    /// True when member was not present before.
     bool insert(const T& member) {
         bool created;
         memberTable.getCreateEntry(member, created).value = true;
         return created;
     }
-    // True when member was present.
+    /// True when member was present.
     bool remove(const T& member) { return memberTable.remove(member); }
-    // Clears members without shrinking it, then appends every member in iteration order.
+    /// Clears members without shrinking it, then appends every member in iteration order.
     template <std::size_t MIN>
     void getMembers(Array<T, MIN>& members) const {
         memberTable.getKeys(members);

@@ -1,6 +1,8 @@
-// The two small named enumerations of keyframed curves: what happens outside the keys
-// (SplineExtrapolationMode) and how neighbouring keys are blended (SplineInterpolationMode).
-// Both have a text, an Any and a binary form.
+/// \file
+/// The two small named enumerations of keyframed curves: what happens outside the keys
+/// (SplineExtrapolationMode) and how neighbouring keys are blended (SplineInterpolationMode).
+/// Both have a text, an Any and a binary form.
+/// \ingroup math
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,9 @@ public:
     constexpr SplineExtrapolationMode(Value v) : value(v) {}
     constexpr explicit SplineExtrapolationMode(int v) : value(static_cast<int>(v)) {}
     constexpr explicit SplineExtrapolationMode(char v) : value(static_cast<int>(v)) {}
-    // The value whose text is s exactly (case-sensitive); CYCLIC when none is.
+    /// The value whose text is s exactly (case-sensitive); CYCLIC when none is.
     explicit SplineExtrapolationMode(const std::string& s);
-    // The Any must be a STRING naming a value; an unknown name raises ParseError.
+    /// The Any must be a STRING naming a value; an unknown name raises ParseError.
     explicit SplineExtrapolationMode(const Any& any);
     SplineExtrapolationMode& operator=(const Any& any);
     SplineExtrapolationMode& operator=(Value v) {
@@ -31,9 +33,9 @@ public:
     }
 
     static const char* classname() { return "SplineExtrapolationMode"; }
-    // The text of the value; null for a number outside the table.
+    /// The text of the value; null for a number outside the table.
     const char* toString() const;
-    // A STRING of the text; NIL for a number outside the table.
+    /// A STRING of the text; NIL for a number outside the table.
     Any toAny() const;
 
     constexpr operator int() const { return value; }
@@ -43,7 +45,7 @@ public:
     constexpr bool operator==(Value v) const { return value == v; }
     constexpr bool operator!=(Value v) const { return value != v; }
 
-    // Arithmetic on the number, unchecked: the result may lie outside the table.
+    /// Arithmetic on the number, unchecked: the result may lie outside the table.
     SplineExtrapolationMode& operator++() { value = static_cast<int>(value + 1); return *this; }
     SplineExtrapolationMode& operator--() { value = static_cast<int>(value - 1); return *this; }
     SplineExtrapolationMode& operator+=(int x) { value = static_cast<int>(value + x); return *this; }
@@ -51,8 +53,8 @@ public:
     SplineExtrapolationMode operator+(int x) const { return SplineExtrapolationMode(static_cast<int>(value) + x); }
     SplineExtrapolationMode operator-(int x) const { return SplineExtrapolationMode(static_cast<int>(value) - x); }
 
-    // The number as an unsigned 32-bit integer; reading a number outside the table raises
-    // ParseError.
+    /// The number as an unsigned 32-bit integer; reading a number outside the table raises
+    /// ParseError.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
 
@@ -68,9 +70,9 @@ public:
     constexpr SplineInterpolationMode(Value v) : value(v) {}
     constexpr explicit SplineInterpolationMode(int v) : value(static_cast<int>(v)) {}
     constexpr explicit SplineInterpolationMode(char v) : value(static_cast<int>(v)) {}
-    // The value whose text is s exactly (case-sensitive); LINEAR when none is.
+    /// The value whose text is s exactly (case-sensitive); LINEAR when none is.
     explicit SplineInterpolationMode(const std::string& s);
-    // The Any must be a STRING naming a value; an unknown name raises ParseError.
+    /// The Any must be a STRING naming a value; an unknown name raises ParseError.
     explicit SplineInterpolationMode(const Any& any);
     SplineInterpolationMode& operator=(const Any& any);
     SplineInterpolationMode& operator=(Value v) {
@@ -79,9 +81,9 @@ public:
     }
 
     static const char* classname() { return "SplineInterpolationMode"; }
-    // The text of the value; null for a number outside the table.
+    /// The text of the value; null for a number outside the table.
     const char* toString() const;
-    // A STRING of the text; NIL for a number outside the table.
+    /// A STRING of the text; NIL for a number outside the table.
     Any toAny() const;
 
     constexpr operator int() const { return value; }
@@ -91,7 +93,7 @@ public:
     constexpr bool operator==(Value v) const { return value == v; }
     constexpr bool operator!=(Value v) const { return value != v; }
 
-    // Arithmetic on the number, unchecked: the result may lie outside the table.
+    /// Arithmetic on the number, unchecked: the result may lie outside the table.
     SplineInterpolationMode& operator++() { value = static_cast<int>(value + 1); return *this; }
     SplineInterpolationMode& operator--() { value = static_cast<int>(value - 1); return *this; }
     SplineInterpolationMode& operator+=(int x) { value = static_cast<int>(value + x); return *this; }
@@ -99,8 +101,8 @@ public:
     SplineInterpolationMode operator+(int x) const { return SplineInterpolationMode(static_cast<int>(value) + x); }
     SplineInterpolationMode operator-(int x) const { return SplineInterpolationMode(static_cast<int>(value) - x); }
 
-    // The number as an unsigned 32-bit integer; reading a number outside the table raises
-    // ParseError.
+    /// The number as an unsigned 32-bit integer; reading a number outside the table raises
+    /// ParseError.
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
 
