@@ -142,8 +142,10 @@ public:
     /// "AABox::empty", "AABox::inf", or "AABox" with one point or the two corners.
     Any toAny() const;
     /// lo then hi as Vector3s.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 };
 
 }  // namespace CVB

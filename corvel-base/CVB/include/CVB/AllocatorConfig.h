@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+/// 1 when the library allocates through mimalloc, 0 when through the C library.
 #define CVB_ALLOCATOR_MIMALLOC 1
 
 #if CVB_ALLOCATOR_MIMALLOC

@@ -293,8 +293,10 @@ public:
     /// Reads one value from the caller's tokenizer; the token after it is pushed back.
     void deserialize(TextInput& ti);
     /// The binary form: version 1, then the text form as a length-prefixed, NUL-ended string.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
     /// Replaces this value with the one parsed from text.
     void _parse(const std::string& text);
 

@@ -28,8 +28,11 @@ namespace CVB {
 template <class T, std::size_t MIN_ELEMENTS = 10>
 class Array {
 public:
+    /// The element type.
     using value_type = T;
+    /// Pointer iteration over the elements.
     using Iterator = T*;
+    /// Pointer iteration over constant elements.
     using ConstIterator = const T*;
 
     /// Empty, with the process-wide default manager; allocates nothing.
@@ -82,12 +85,15 @@ public:
         return *this;
     }
 
+    /// The number of elements.
     std::uint64_t size() const { return count; }
+    /// The number of slots allocated.
     std::uint64_t getCapacity() const { return capacity; }
     /// max(MIN_ELEMENTS, 32 bytes / element size): 32 slots for bytes, 16 for 16-bit values, else 10.
     static constexpr std::uint64_t minCapacity() {
         return std::max<std::uint64_t>(MIN_ELEMENTS, 32 / sizeof(T));
     }
+    /// The manager the storage comes from.
     const MemoryManager::Ref& getMemoryManager() const { return memoryManager; }
 
     /// Unchecked.
@@ -95,10 +101,13 @@ public:
     T& operator[](std::uint64_t i) { return data[i]; }
     const T& operator[](std::uint64_t i) const { return data[i]; }
     ///@}
+    /// Pointers to the first element and one past the last.
+    ///@{
     T* begin() { return data; }
     T* end() { return data + count; }
     const T* begin() const { return data; }
     const T* end() const { return data + count; }
+    ///@}
 
     /// Destroys or default-initialises at the end; moves to a fresh buffer when growing, or (same
     /// capacity) when shrinkAllowed and n falls to a third of the capacity.
@@ -161,6 +170,7 @@ public:
 
     /// Drops every element and keeps the storage.
     void fastClear() { resize(0, false); }
+    /// Drops every element; with shrink, the storage is released too.
     void clear(bool shrink = true) { resize(0, shrink); }
 
     /// True when an element == value; scans from the front.
@@ -312,18 +322,23 @@ class SmallArray {
 public:
     SmallArray() = default;
 
+    /// The number of elements.
     int size() const { return count; }
     /// rest holds max(0, n - N) elements; the inline elements stay constructed whatever n is.
     void resize(int n, bool shrinkAllowed) {
         rest.resize(n > N ? static_cast<std::uint64_t>(n - N) : 0, shrinkAllowed);
         count = n;
     }
+    /// Adds a copy of value at the end.
     void append(const T& value) {
         resize(count + 1, false);
         (*this)[count - 1] = value;
     }
+    /// Element i: inline for i < N, else in the overflow Array. No bounds check.
+    ///@{
     T& operator[](int i) { return i < N ? embedded[i] : rest[static_cast<std::uint64_t>(i - N)]; }
     const T& operator[](int i) const { return i < N ? embedded[i] : rest[static_cast<std::uint64_t>(i - N)]; }
+    ///@}
     /// The elements beyond the inline ones, for callers that need to see where they live.
     const Array<T>& overflow() const { return rest; }
 

@@ -21,6 +21,7 @@ public:
     Box(const Vector3& a, const Vector3& b);
     /// The point box at p.
     explicit Box(const Vector3& p);
+    /// The box with the corners lo and hi of b and the world axes as edges.
     explicit Box(const AABox& b);
     /// Box(a, b) moved into world space by frame.
     Box(const Vector3& a, const Vector3& b, const CoordinateFrame& frame);
@@ -42,8 +43,11 @@ public:
     float extent(int i) const { return m_edge[i].length(); }
     Vector3 extent() const { return Vector3(extent(0), extent(1), extent(2)); }
     ///@}
+    /// The centre point.
     const Vector3& center() const { return m_center; }
+    /// The surface area, kept from construction.
     float area() const { return m_area; }
+    /// The volume, kept from construction.
     float volume() const { return m_volume; }
     /// The volume is neither NaN nor infinite.
     bool isFinite() const;
@@ -59,6 +63,7 @@ public:
     /// Rotation with the unit edges as columns and the centre as translation; the scale is
     /// left as it is.
     void getLocalFrame(CoordinateFrame& frame) const;
+    /// The frame at the box's centre whose axes run along its edges.
     CoordinateFrame localFrame() const;
 
     /// Inclusive of the boundary.
@@ -84,8 +89,10 @@ public:
     /// in the box's local frame.
     Any toAny() const;
     /// The three edges then the centre as Vector3s.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 
 private:
     friend class CoordinateFrame;

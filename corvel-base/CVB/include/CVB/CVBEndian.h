@@ -5,6 +5,7 @@
 
 namespace CVB {
 
+/// Byte order: the most significant byte first (big) or last (little); this machine is little-endian.
 enum CVBEndian { ENDIAN_BIG = 0, ENDIAN_LITTLE = 1 };
 
 }  // namespace CVB

@@ -14,7 +14,9 @@ class Capsule : public SweptSolid {
 public:
     /// Both end points at the origin, radius 0.
     Capsule() {}
+    /// The capsule around the segment from p0 to p1 with this radius.
     Capsule(const Vector3& p0, const Vector3& p1, float radius) : SweptSolid(p0, p1, radius) {}
+    /// Reads the binary form (see SweptSolid::serialize).
     explicit Capsule(BinaryInput& b) { deserialize(b); }
 
     /// Cylinder plus one whole sphere, computed in double.

@@ -21,9 +21,11 @@ public:
     /// Output slots for results a caller does not want: pass one in place of an output. A query
     /// writes to it like to any other output, so its contents mean nothing. One of each per
     /// thread, so that concurrent callers never write the same object.
+    ///@{
     static thread_local Vector3 ignore;
     static thread_local bool ignoreBool;
     static thread_local Array<Vector3> ignoreArray;
+    ///@}
 
     /// The table the box-pair queries share: half extents a and b, D = B.center - A.center,
     /// c[3i + j] = A.axis(i) . B.axis(j), ca = |c|, ad[i] = A.axis(i) . D, bd[i] = B.axis(i) . D.

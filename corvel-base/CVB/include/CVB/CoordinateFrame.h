@@ -141,7 +141,7 @@ public:
 
     /// "CFrame::fromXYZYPRDegrees(...)" with each number as "% 5.1ff".
     std::string toXYZYPRDegreesString() const;
-    /// The 4x4 transform (without scale) as a <COORDINATEFRAME> element.
+    /// The 4x4 transform (without scale) as a `<COORDINATEFRAME>` element.
     std::string toXML() const;
     /// CFrame::fromXYZYPRDegrees(x, y, z, yaw, pitch, roll), trailing zero angles left out;
     /// the scale is not written.

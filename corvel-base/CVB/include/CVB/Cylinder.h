@@ -16,9 +16,12 @@ class Cylinder : public SweptSolid {
 public:
     /// Both end points at the origin, radius 0.
     Cylinder() {}
+    /// The cylinder with end caps centred at p0 and p1 and this radius.
     Cylinder(const Vector3& p0, const Vector3& p1, float radius) : SweptSolid(p0, p1, radius) {}
+    /// Reads the binary form (see SweptSolid::serialize).
     explicit Cylinder(BinaryInput& b) { deserialize(b); }
 
+    /// pi r^2 times the height.
     float volume() const;
     /// Side and both caps.
     float area() const;

@@ -15,6 +15,7 @@ public:
     /// A human-readable report of the failure.
     std::string message;
 
+    /// Stores both as given.
     FileNotFound(const std::string& filename, const std::string& message);
     virtual ~FileNotFound();
 };

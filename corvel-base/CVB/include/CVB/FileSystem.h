@@ -22,12 +22,18 @@ public:
     /// What list() collects and how it names the results.
     class ListSettings {
     public:
+        /// Whether files are listed.
         bool listFiles;
+        /// Whether directories are listed.
         bool listDirectories;
+        /// Whether the pattern's case must match.
         bool matchCase;
+        /// Whether subdirectories are searched too.
         bool recurse;
+        /// Whether each result carries its folder (else the bare name).
         bool withParentPath;
 
+        /// The settings in the order of the members.
         ListSettings(bool files = true, bool directories = true, bool caseMatters = true, bool recursive = false,
                      bool parentPath = false)
             : listFiles(files),
@@ -37,24 +43,32 @@ public:
               withParentPath(parentPath) {}
     };
 
+    /// What a listed name is; ENTRY_UNKNOWN until looked at.
     enum EntryType { ENTRY_UNKNOWN = 0, ENTRY_FILE = 1, ENTRY_DIRECTORY = 2 };
 
     /// One name of a directory listing; its type is settled lazily by list().
     class Entry {
     public:
+        /// The name within its directory.
         std::string name;
+        /// An EntryType.
         std::int32_t type = ENTRY_UNKNOWN;
 
         Entry() = default;
+        /// The entry name of type t.
         Entry(const std::string& n, std::int32_t t) : name(n), type(t) {}
     };
 
     /// One cached listing: a disk directory, an archive, or a folder inside an archive.
     class Dir {
     public:
+        /// Whether the directory (or archive) exists.
         bool exists = false;
+        /// Whether it is a zip archive.
         bool isArchive = false;
+        /// Whether it lies inside a zip archive.
         bool insideArchive = false;
+        /// The names it holds.
         Array<Entry> entries;
         /// System::time() of the listing; 0 until first made.
         double checkedAt = 0.0;

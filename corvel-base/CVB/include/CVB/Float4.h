@@ -10,6 +10,7 @@
 
 namespace CVB {
 
+/// Four floats handled as one vector value by the compiler (the lanes of the four-wide math).
 typedef float Float4 __attribute__((vector_size(16)));
 
 /// Four floats from memory that need not be aligned.
@@ -19,6 +20,7 @@ inline Float4 loadFloat4(const float* p) {
     return v;
 }
 
+/// Four floats to memory that need not be aligned.
 inline void storeFloat4(float* p, Float4 v) {
     std::memcpy(p, &v, sizeof v);
 }

@@ -13,14 +13,18 @@ namespace CVB {
 
 class Frustum {
 public:
+    /// One bounding face: its corners and its plane.
     class Face {
     public:
         /// Indices into vertexPos, counter-clockwise seen from inside.
         int vertexIndex[4] = {0, 0, 0, 0};
+        /// The plane the face lies in.
         Plane plane;
     };
 
+    /// Up to 8 corners in homogeneous form; w = 0 marks a corner at infinity.
     SmallArray<Vector4, 8> vertexPos;
+    /// Up to 6 faces.
     SmallArray<Face, 6> faceArray;
 
     /// The face planes, ready for culling.

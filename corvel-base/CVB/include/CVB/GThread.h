@@ -18,6 +18,7 @@ namespace CVB {
 
 class GThread : public ReferenceCountedObject {
 public:
+    /// Whether start runs threadMain on a new thread or on the caller's before it returns.
     enum SpawnBehavior { NEW_THREAD = 0, CALLING_THREAD = 1 };
 
     /// A thread with this name (kept for the program, not given to the system); not started.
@@ -44,11 +45,13 @@ public:
     bool completed() const;
     /// Returns once threadMain has returned; at once when there is no thread to join.
     void waitForCompletion();
+    /// The name given at construction.
     const std::string& name() const { return m_name; }
     /// The number of cores the processor reports.
     static int numCores();
 
 protected:
+    /// The work of the thread; derived classes provide it.
     virtual void threadMain() = 0;
 
 private:

@@ -75,6 +75,7 @@ inline std::uint32_t superFastHash(const void* bytes, std::size_t length) {
 /// \ingroup memory
 template <class T>
 struct HashTrait {
+    /// key.hashCode(), widened.
     static std::uint64_t hashCode(const T& key) { return static_cast<std::uint64_t>(key.hashCode()); }
 };
 
@@ -83,6 +84,7 @@ struct HashTrait {
 template <class T>
     requires(std::is_integral_v<T> || std::is_enum_v<T>)
 struct HashTrait<T> {
+    /// The key's value.
     static std::uint64_t hashCode(T key) { return static_cast<std::uint64_t>(key); }
 };
 
@@ -90,6 +92,7 @@ struct HashTrait<T> {
 /// \ingroup memory
 template <class T>
 struct HashTrait<T*> {
+    /// The address, mixed.
     static std::uint64_t hashCode(const T* key) {
         auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
         x ^= x >> 33;
@@ -99,8 +102,10 @@ struct HashTrait<T*> {
     }
 };
 
+/// Strings hash their bytes with SuperFastHash, the length as initial hash.
 template <>
 struct HashTrait<std::string> {
+    /// superFastHash(key.data(), key.size()).
     static std::uint64_t hashCode(const std::string& key) { return superFastHash(key.data(), key.size()); }
 };
 
@@ -108,6 +113,7 @@ struct HashTrait<std::string> {
 /// \ingroup memory
 template <>
 struct HashTrait<unsigned __int128> {
+    /// superFastHash of the 16 bytes.
     static std::uint64_t hashCode(unsigned __int128 key) {
         unsigned char bytes[sizeof key];
         std::memcpy(bytes, &key, sizeof key);
@@ -115,8 +121,10 @@ struct HashTrait<unsigned __int128> {
     }
 };
 
+/// Key identity for Table and Set: operator==, unless a specialisation says otherwise.
 template <class T>
 struct EqualsTrait {
+    /// a == b.
     static bool equals(const T& a, const T& b) { return a == b; }
 };
 

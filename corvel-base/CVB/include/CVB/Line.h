@@ -16,10 +16,13 @@ public:
     /// The direction is normalised; a zero direction stays zero, so the line degenerates to its
     /// point instead of filling every query with NaN.
     Line(const Vector3& point, const Vector3& direction);
+    /// Reads the binary form that serialize writes.
     explicit Line(BinaryInput& b);
     virtual ~Line() {}
 
+    /// The point the line was made through.
     const Vector3& point() const { return m_point; }
+    /// The unit direction; zero for a line made with a zero direction.
     const Vector3& direction() const { return m_direction; }
 
     /// The foot of the perpendicular from p.
@@ -32,8 +35,10 @@ public:
     Vector3 intersection(const Plane& plane) const;
 
     /// The point then the direction as read (not normalised again): 24 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 
 private:
     Vector3 m_point;

@@ -29,11 +29,13 @@ public:
     /// Writes and flushes when there is a file.
     void print(const std::string& text);
     /// These discard their input.
+    ///@{
     void println(const std::string& text);
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void vprintf(const char* fmt, va_list argPtr) __attribute__((format(printf, 2, 0)));
     void lazyvprintf(const char* fmt, va_list argPtr) __attribute__((format(printf, 2, 0)));
     void section(const std::string& name);
+    ///@}
 
 private:
     FILE* m_logFile;
@@ -42,7 +44,9 @@ private:
 };
 
 /// Both discard their input.
+///@{
 void logPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void logLazyPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+///@}
 
 }  // namespace CVB

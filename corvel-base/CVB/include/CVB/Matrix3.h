@@ -166,8 +166,10 @@ public:
     /// "(a, b, c,  d, e, f,  g, h, i)" with %g.
     std::string toString() const;
     /// Column-major: (0,0), (1,0), (2,0), (0,1) ...: 36 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
     /// The array Matrix3 with the nine elements row-major.
     Any toAny() const;
 

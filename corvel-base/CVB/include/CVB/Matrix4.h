@@ -144,8 +144,10 @@ public:
     /// "(a, b, c, d,  e, ...)" with %g, rows in order.
     std::string toString() const;
     /// Row-major: 64 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
     /// The array Matrix4 with the sixteen elements row-major.
     Any toAny() const;
 

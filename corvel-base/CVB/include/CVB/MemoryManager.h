@@ -15,6 +15,7 @@ namespace CVB {
 /// \ingroup memory
 class MemoryManager : public ReferenceCountedObject {
 public:
+    /// Shared ownership of a manager.
     using Ref = std::shared_ptr<MemoryManager>;
 
     ~MemoryManager() override = default;
@@ -22,8 +23,10 @@ public:
     virtual void* alloc(std::size_t bytes);
     /// Accepts null.
     virtual void free(void* pointer);
+    /// True: the storage comes from threadsafe primitives.
     virtual bool isThreadsafe() const;
 
+    /// The process-wide instance, made on first use.
     static Ref create();
 
 protected:
@@ -34,12 +37,15 @@ protected:
 /// \ingroup memory
 class AlignedMemoryManager : public MemoryManager {
 public:
+    /// Shared ownership of a manager.
     using Ref = std::shared_ptr<AlignedMemoryManager>;
 
     void* alloc(std::size_t bytes) override;
     void free(void* pointer) override;
+    /// True.
     bool isThreadsafe() const override;
 
+    /// The process-wide instance, made on first use.
     static Ref create();
 
 protected:
@@ -50,12 +56,15 @@ protected:
 /// \ingroup memory
 class CRTMemoryManager : public MemoryManager {
 public:
+    /// Shared ownership of a manager.
     using Ref = std::shared_ptr<CRTMemoryManager>;
 
     void* alloc(std::size_t bytes) override;
     void free(void* pointer) override;
+    /// True.
     bool isThreadsafe() const override;
 
+    /// The process-wide instance, made on first use.
     static Ref create();
 
 protected:

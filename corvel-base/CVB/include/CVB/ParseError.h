@@ -17,11 +17,14 @@ public:
     /// Byte offset of the error; -1 when only line and column are known.
     std::int64_t offset = -1;
     /// 1-based line and column; -1 when unknown.
+    ///@{
     int line;
     int character;
+    ///@}
     /// The full text shown to users.
     std::string message;
 
+    /// Stores the fields as given; the offset stays -1.
     ParseError(const std::string& file, int line, int character, const std::string& message);
     virtual ~ParseError();
 };

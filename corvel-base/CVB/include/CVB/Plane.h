@@ -16,6 +16,7 @@ class Plane {
 public:
     /// Unit length for every plane built from points or an equation; NaN for degenerate input.
     Vector3 normal = Vector3(0.0f, 1.0f, 0.0f);
+    /// Distance of the plane from the origin along the normal.
     float distance = 0.0f;
 
     /// The plane y = 0 facing +y.
@@ -32,8 +33,11 @@ public:
     /// The 20-byte binary form.
     explicit Plane(BinaryInput& b);
     virtual ~Plane() = default;
+    /// Copies both members.
+    ///@{
     Plane(const Plane&) = default;
     Plane& operator=(const Plane&) = default;
+    ///@}
 
     /// The plane a x + b y + c z + d = 0; (a, b, c) need not be unit length.
     static Plane fromEquation(float a, float b, float c, float d);
@@ -61,8 +65,10 @@ public:
     /// "Plane" with the normal and the point normal * distance.
     Any toAny() const;
     /// normal as three 32-bit floats, distance as a 64-bit double.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 };
 
 }  // namespace CVB

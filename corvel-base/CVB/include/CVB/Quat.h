@@ -177,8 +177,10 @@ public:
     /// "(x, y, z, w)" with %g.
     std::string toString() const;
     /// x, y, z, w as 32-bit floats: 16 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
     /// The array Quat(x, y, z, w).
     Any toAny() const;
 

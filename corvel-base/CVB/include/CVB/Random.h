@@ -65,6 +65,7 @@ protected:
     /// draw may be built on other draws.
     class DrawLock {
     public:
+        /// Locks random's mutex when random is threadsafe; otherwise nothing.
         explicit DrawLock(Random& random)
             : m_mutex(random.threadsafe.load(std::memory_order_relaxed) ? &random.mutex : nullptr) {
             if (m_mutex) {
@@ -83,6 +84,7 @@ protected:
         GMutex* m_mutex;
     };
 
+    /// Guards the regeneration of the state of a threadsafe generator.
     GMutex mutex;
     /// N words, allocated when the generator is seeded; null for a derived generator.
     std::uint32_t* state = nullptr;

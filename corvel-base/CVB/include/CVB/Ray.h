@@ -102,8 +102,10 @@ public:
     ///@}
 
     /// The origin then the direction: 24 bytes; reading recomputes the cached data.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 
 private:
     Vector3 m_origin;

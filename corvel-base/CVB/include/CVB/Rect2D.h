@@ -118,8 +118,10 @@ public:
     /// Rect2D::empty() for the empty rectangle, else Rect2D::xywh(x0, y0, width, height).
     Any toAny() const;
     /// The min then the max corner: 16 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 
 private:
     Vector2 m_min;

@@ -14,8 +14,11 @@ public:
 
 protected:
     ReferenceCountedObject() = default;
+    /// A copy does not take over the original's owners: it starts owned by nobody.
+    ///@{
     ReferenceCountedObject(const ReferenceCountedObject&) = default;
     ReferenceCountedObject& operator=(const ReferenceCountedObject&) = default;
+    ///@}
 };
 
 }  // namespace CVB

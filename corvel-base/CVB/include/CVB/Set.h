@@ -16,12 +16,16 @@ template <class T, class HashFunc = HashTrait<T>, class EqualsFunc = EqualsTrait
 class Set {
 public:
     Set() = default;
+    /// Copy and move the members.
+    ///@{
     Set(const Set&) = default;
     Set(Set&&) noexcept = default;
     Set& operator=(const Set&) = default;
     Set& operator=(Set&&) noexcept = default;
+    ///@}
     virtual ~Set() = default;
 
+    /// Whether member is in the set.
     bool contains(const T& member) const { return memberTable.containsKey(member); }
     /// True when member was not present before.
     bool insert(const T& member) {
@@ -36,7 +40,9 @@ public:
     void getMembers(Array<T, MIN>& members) const {
         memberTable.getKeys(members);
     }
+    /// Removes every member.
     void clear() { memberTable.clear(); }
+    /// The number of members.
     std::uint64_t size() const { return memberTable.size(); }
 
 private:

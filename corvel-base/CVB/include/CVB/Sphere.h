@@ -15,19 +15,25 @@ namespace CVB {
 
 class Sphere {
 public:
+    /// The centre.
     Vector3 center;
+    /// The radius.
     float radius = 0.0f;
 
     /// Centre zero, radius 0.
     Sphere() = default;
+    /// The ball of this radius around center.
     Sphere(const Vector3& center, float radius) : center(center), radius(radius) {}
     /// "Sphere" array: (radius) centred at the origin, or (center, radius).
     explicit Sphere(const Any& any);
     /// The 20-byte binary form.
     explicit Sphere(BinaryInput& b);
     virtual ~Sphere() = default;
+    /// Copies both members.
+    ///@{
     Sphere(const Sphere&) = default;
     Sphere& operator=(const Sphere&) = default;
+    ///@}
 
     /// Centre zero, radius +infinity.
     static const Sphere& inf();
@@ -42,8 +48,11 @@ public:
     /// Grows to cover other as well (see the source for the exact rule, kept for callers).
     void merge(const Sphere& other);
 
+    /// 4/3 pi r^3.
     float volume() const;
+    /// The surface area, 4 pi r^2.
     float area() const;
+    /// The axis-aligned box around the sphere.
     void getBounds(AABox& out) const;
 
     /// Uniform on the surface, drawn from Random::common().
@@ -74,8 +83,10 @@ public:
     /// "Sphere" with the centre (left out when exactly zero) and the radius.
     Any toAny() const;
     /// center as a Vector3, radius as a 64-bit double.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 };
 
 }  // namespace CVB

@@ -21,6 +21,7 @@ class Spline : public SplineBase {
 public:
     /// The value of an empty curve.
     T zero = T() * 0.0f;
+    /// The control values, one per key time.
     Array<T> control;
 
     ~Spline() override = default;
@@ -39,6 +40,7 @@ public:
         time.append(t);
         control.append(c);
     }
+    /// The number of control values.
     int size() const { return static_cast<int>(control.size()); }
 
     /// Reads whichever of "extrapolationMode", "interpolationMode", "finalInterval", "time" and

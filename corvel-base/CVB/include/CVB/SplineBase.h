@@ -16,10 +16,12 @@ class SplineBase {
 public:
     /// Key times, non-decreasing, one per control value.
     Array<float> time;
+    /// What the curve does before the first key and after the last.
     SplineExtrapolationMode extrapolationMode = SplineExtrapolationMode::CYCLIC;
     /// For a cyclic curve the time from the last key back to the first; 0 or less derives it
     /// from the keys (getFinalInterval).
     float finalInterval = -1.0f;
+    /// How the curve runs between keys.
     SplineInterpolationMode interpolationMode = SplineInterpolationMode::CUBIC;
 
     virtual ~SplineBase();

@@ -15,7 +15,9 @@ class SweptSolid {
 public:
     /// End point 0 for i = 0, end point 1 for any other i.
     const Vector3& point(int i) const { return i == 0 ? m_p0 : m_p1; }
+    /// The radius around the axis.
     float radius() const { return m_radius; }
+    /// The point midway between the end points.
     Vector3 center() const { return (m_p0 + m_p1) * 0.5f; }
     /// Distance between the end points.
     float height() const { return (m_p0 - m_p1).length(); }
@@ -31,12 +33,15 @@ public:
     void getReferenceFrame(CoordinateFrame& frame) const;
 
     /// End point 0, end point 1, then the radius as a 64-bit double: 32 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 
 protected:
     /// Both end points at the origin, radius 0.
     SweptSolid() {}
+    /// End points p0 and p1 with this radius.
     SweptSolid(const Vector3& p0, const Vector3& p1, float radius) : m_p0(p0), m_p1(p1), m_radius(radius) {}
     ~SweptSolid() = default;
 
@@ -51,8 +56,11 @@ protected:
     Vector3 toWorldSpace(const Vector3& localP) const;
     ///@}
 
+    /// End point 0.
     Vector3 m_p0;
+    /// End point 1.
     Vector3 m_p1;
+    /// The radius.
     float m_radius = 0.0f;
 };
 

@@ -29,6 +29,7 @@ public:
                       std::uint32_t& d);
 
     /// Processor features as CPUID reports them (false where there is no CPUID).
+    ///@{
     static bool hasCPUID();
     static bool hasRDTSC();
     static bool hasMMX();
@@ -42,12 +43,14 @@ public:
     static bool has3DNow();
     static bool has3DNow2();
     static bool hasAMDMMX();
+    ///@}
     /// The 12-character CPUID vendor ("GenuineIntel"); "Uninitialized" without CPUID.
     static const std::string& cpuVendor();
     /// "Intel Processor", "AMD Processor" or "Unknown Processor Vendor".
     static const std::string& cpuArchitecture();
     /// Cores per package from CPUID function 4; 1 when the processor does not report it.
     static int numCores();
+    /// ENDIAN_LITTLE on this machine.
     static CVBEndian machineEndian();
     /// "Uninitialized": this build does not name the operating system.
     static const std::string& operatingSystem();

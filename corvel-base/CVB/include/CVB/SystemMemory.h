@@ -39,20 +39,26 @@ public:
     /// Accepts null.
     static void free(void* block) { _internal::releaseBlock(block); }
     /// Every block is 64-byte aligned, which covers every alignment the library asks for.
+    ///@{
     static void* alignedMalloc(std::size_t bytes, std::size_t /*alignment*/) { return malloc(bytes); }
     static void alignedFree(void* block) { free(block); }
+    ///@}
 
     /// Non-overlapping copy, byte fill and zero fill of any length.
+    ///@{
     static void memcpy(void* destination, const void* source, std::size_t bytes);
     static void memset(void* destination, unsigned char value, std::size_t bytes);
     static void memzero(void* destination, std::size_t bytes);
+    ///@}
 
     /// This build has no buffer pool: these exist so callers can use them unconditionally.
+    ///@{
     static void createBufferPool();
     static void destroyBufferPool();
     static void resetMallocPerformanceCounters();
     static std::string mallocStatus();
     static std::string mallocPerformance();
+    ///@}
 
 protected:
     SystemMemory() = default;

@@ -219,8 +219,8 @@ public:
     /// raises a TokenException.
     int readInteger();
 
-    /// Consumes one character and returns it (0 to 255), or -1 at the end. "\r\n" is one line
-    /// break and comes back as '\n'; a lone '\r' is a line break too.
+    /// Consumes one character and returns it (0 to 255), or -1 at the end. `"\r\n"` is one line
+    /// break and comes back as `'\n'`; a lone carriage return is a line break too.
     int eatInputChar();
     /// The byte distance places after the current one (0: the current), or -1 outside the input.
     int peekInputChar(int distance = 0);

@@ -21,45 +21,60 @@ namespace CVB {
 
 class TextOutput {
 public:
+    /// How the writer lays out text.
     class Settings {
     public:
+        /// Where long lines may be broken.
         enum WordWrapMode { NO_WRAP = 0, WRAP_AT_SPACES = 1, WRAP_ANYWHERE = 2 };
+        /// The newline string: "\r
+        /// " or "
+        /// ".
         enum NewlineStyle { CRLF_NEWLINES = 0, LF_NEWLINES = 1 };
 
         /// WRAP_AT_SPACES never breaks a word longer than the line; WRAP_ANYWHERE does.
         WordWrapMode wrapMode = WRAP_AT_SPACES;
         /// Whether spaces inside double quotes may break a line, and quoted strings be wrapped at all.
         bool wrapInsideQuotes = false;
+        /// The line length wrapping aims at.
         int columns = 80;
         /// Spaces per indentation level.
         int indentWidth = 4;
+        /// The newline string written.
         NewlineStyle newlineStyle = LF_NEWLINES;
-        /// Whether "\r\n" and "\n" inside written text become the newline string.
+        /// Whether `"\r\n"` and `"\n"` inside written text become the newline string.
         bool normalizeNewlines = true;
         /// Written by writeBoolean.
+        ///@{
         std::string trueText = "true";
         std::string falseText = "false";
+        ///@}
     };
 
     /// A writer whose text is only taken with commitString.
     TextOutput();
+    /// A writer with these settings whose text is only taken with commitString.
     explicit TextOutput(const Settings& settings);
     /// A writer that commit() saves to filename.
     explicit TextOutput(const std::string& filename);
+    /// A writer with these settings that commit() saves to filename.
     TextOutput(const std::string& filename, const Settings& settings);
 
     /// Takes the settings; a new indentation width applies from the next line start.
     void setOptions(const Settings& settings);
     /// Indentation changes apply from the next line start.
+    ///@{
     void setIndentLevel(int level);
     void pushIndent();
     void popIndent();
+    ///@}
 
     /// Formats in the "C" locale and appends the result, converting newlines and wrapping.
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     /// The format by value: variadic arguments cannot follow a reference.
+    ///@{
     void printf(const std::string fmt, ...);
     void vprintf(const char* fmt, va_list argPtr) __attribute__((format(printf, 2, 0)));
+    ///@}
 
     /// The symbol and one space; an empty symbol writes nothing.
     ///@{
@@ -79,14 +94,16 @@ public:
     /// escaped; no space after. Not wrapped unless wrapInsideQuotes.
     void writeString(const std::string& s);
     /// The text as a JSON string: in double quotes, with quote, backslash and every control
-    /// character escaped (those without a short escape as \u00XX); no space after.
+    /// character escaped (those without a short escape as `\u00XX`); no space after.
     void writeJSONString(const std::string& s);
     /// Text that must come back as it is, such as a comment: newlines converted and lines
     /// indented, but never wrapped, and its quotes, which need not pair, leave the quote state alone.
     void writeVerbatim(const std::string& text);
     /// The newline string, indented like any other character when it starts a line.
+    ///@{
     void writeNewline();
     void writeNewlines(int count);
+    ///@}
 
     /// Removes a space that ends the text on the current line, so a separator can follow a value
     /// directly; false when there is none.

@@ -15,30 +15,44 @@ class Triangle {
 public:
     /// All three vertices at the origin: a degenerate triangle with a NaN normal and area 0.
     Triangle();
+    /// The triangle q0, q1, q2; edges, plane and area are computed once here.
     Triangle(const Vector3& q0, const Vector3& q1, const Vector3& q2);
+    /// Reads the binary form that serialize writes.
     explicit Triangle(BinaryInput& b);
 
     /// Vertex i, i in 0..2 (no bounds check); vertices() is the array of all three.
+    ///@{
     const Vector3& vertex(int i) const { return m_vertex[i]; }
     const Vector3* vertices() const { return m_vertex; }
+    ///@}
     /// The unit direction of edge i (from vertex i to vertex (i + 1) mod 3), or (0, 0, 0) for
     /// an edge of length exactly 0; edgeDirections() is the array of all three.
+    ///@{
     const Vector3& edgeDirection(int i) const { return m_edgeDirection[i]; }
     const Vector3* edgeDirections() const { return m_edgeDirection; }
+    ///@}
     /// The length of edge i; edgeLengths() is the array of all three.
+    ///@{
     float edgeLength(int i) const { return m_edgeLength[i]; }
     const float* edgeLengths() const { return m_edgeLength; }
+    ///@}
     /// vertex(1) - vertex(0) and vertex(2) - vertex(0).
+    ///@{
     const Vector3& edge01() const { return m_edge01; }
     const Vector3& edge02() const { return m_edge02; }
+    ///@}
     /// The plane through the vertices, its front where they run counter-clockwise.
+    ///@{
     const Plane& plane() const { return m_plane; }
     const Vector3& normal() const { return m_plane.normal; }
+    ///@}
     /// The axis of the normal's largest component: the coordinate plane that drops it shows the
     /// triangle with the least distortion.
     Vector3::Axis primaryAxis() const { return m_primaryAxis; }
+    /// The area, computed at construction.
     float area() const { return m_area; }
 
+    /// The centroid, the mean of the vertices.
     Vector3 center() const { return (m_vertex[0] + m_vertex[1] + m_vertex[2]) / 3.0f; }
     /// The componentwise bounds of the vertices.
     void getBounds(AABox& out) const;
@@ -50,8 +64,10 @@ public:
     bool intersect(const Ray& ray, float& distance, float baryCoord[3]) const;
 
     /// The three vertices: 36 bytes; reading recomputes the derived data.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
 
 private:
     void init(const Vector3& q0, const Vector3& q1, const Vector3& q2);

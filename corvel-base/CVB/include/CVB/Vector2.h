@@ -150,8 +150,10 @@ public:
     void serialize(TextOutput& t) const;
     void deserialize(TextInput& t);
     /// x then y, each the 32 bits of the float in the stream's byte order.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
     /// The array Vector2(x, y).
     Any toAny() const;
 

@@ -206,8 +206,10 @@ public:
     void serialize(TextOutput& t) const;
     void deserialize(TextInput& t);
     /// x, y, z, each the 32 bits of the float in the stream's byte order: 12 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
     /// The array Vector3(x, y, z), or the same under another name.
     ///@{
     Any toAny() const;

@@ -109,8 +109,10 @@ public:
     /// "(x, y, z, w)" with %g.
     std::string toString() const;
     /// x, y, z, w, each the 32 bits of the float in the stream's byte order: 16 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
+    ///@}
     /// The array Vector4(x, y, z, w).
     Any toAny() const;
 };

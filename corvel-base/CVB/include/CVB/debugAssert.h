@@ -13,14 +13,20 @@ namespace CVB {
 /// Returns true when the caller must stop the program at once.
 typedef bool (*AssertionHookFn)(const char* expression, const std::string& message, const char* filename,
                                 int lineNumber, bool useGuiPrompt);
+/// Receives every text the console print functions print (consolePrint, consolePrintf).
 typedef void (*ConsolePrintHookFn)(const std::string& text);
 
+/// Replaces the hook that serves the assertions of programs that use the library.
 void setAssertionHook(AssertionHookFn hook);
+/// The hook set by setAssertionHook.
 AssertionHookFn assertionHook();
 /// Null turns failure reports off: the check then only releases and restores input grabs.
 void setFailureHook(AssertionHookFn hook);
+/// The hook set by setFailureHook.
 AssertionHookFn failureHook();
+/// Sets the hook consolePrint hands its text to; null hands it to nobody.
 void setConsolePrintHook(ConsolePrintHookFn hook);
+/// The hook set by setConsolePrintHook.
 ConsolePrintHookFn consolePrintHook();
 
 namespace _internal {

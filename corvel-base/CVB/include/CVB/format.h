@@ -17,7 +17,9 @@ std::string vformat(const char* fmt, va_list argPtr) __attribute__((format(print
 
 /// Today's local date as "2024-05-07" and the local time as "09:05:03"; "" when the clock
 /// cannot be read.
+///@{
 std::string localDateString();
 std::string localTimeString();
+///@}
 
 }  // namespace CVB

@@ -12,9 +12,11 @@
 namespace CVB {
 
 /// pi and its multiples as the single-precision values the math types compute with.
+///@{
 inline constexpr float kPiF = 3.1415927f;
 inline constexpr float kHalfPiF = 1.5707964f;
 inline constexpr float kTwoPiF = 6.2831855f;
+///@}
 
 /// 32-bit tolerant equality: |a - b| <= 0.00001 * (|a| + 1); only a sets the tolerance.
 inline bool fuzzyEq(float a, float b) {

@@ -31,11 +31,15 @@ std::string stringJoin(const Array<std::string>& array, const std::string& separ
 /// Without leading and trailing tab, line feed, carriage return and space.
 std::string trimWhitespace(const std::string& text);
 /// Every byte mapped by the C library's toupper / tolower.
+///@{
 std::string toUpper(const std::string& text);
 std::string toLower(const std::string& text);
+///@}
 /// Sign of the byte comparison of the common prefix, else -1, 0 or 1 by length.
+///@{
 std::int32_t stringCompare(const std::string& a, const std::string& b);
 std::int32_t stringPtrCompare(const std::string* a, const std::string* b);
+///@}
 /// Non-empty, an ASCII letter or '_' first, then ASCII letters, digits and '_'.
 bool isValidIdentifier(const std::string& text);
 /// Pieces between commas outside double quotes; stripQuotes drops one or three enclosing quotes.
@@ -47,14 +51,19 @@ std::int32_t utf8CharSize(const std::string& text, std::int64_t index);
 /// Start index of the UTF-8 character ending just before index; -1 when there is none.
 std::int32_t utf8PrevCharSize(const std::string& text, std::int64_t index);
 
+/// Positive infinity.
 double inf();
+/// Positive infinity as a float.
 float finf();
 /// The quiet NaN with bits 0x7FF8000000000000.
 double nan();
 /// The quiet NaN with bits 0x7FC00000.
 float fnan();
+/// Whether x is a NaN.
+///@{
 bool isNaN(float x);
 bool isNaN(double x);
+///@}
 /// Index of the highest set bit; -1 for 0.
 int highestBit(std::uint32_t x);
 /// A uniform integer in [low, high] from rand().
