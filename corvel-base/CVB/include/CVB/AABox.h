@@ -17,7 +17,9 @@ namespace CVB {
 
 class AABox {
 public:
+    /// The low corner; NaN in the empty box.
     Vector3 lo = Vector3::nan();
+    /// The high corner; NaN in the empty box.
     Vector3 hi = Vector3::nan();
 
     /// The empty box.
@@ -31,11 +33,13 @@ public:
     /// The 24-byte binary form.
     explicit AABox(BinaryInput& b);
 
+    /// Corners taken as given, not sorted.
     void set(const Vector3& low, const Vector3& high) {
         lo = low;
         hi = high;
     }
 
+    /// The empty box: both corners NaN.
     static const AABox& empty();
     /// From -infinity to +infinity on every axis.
     static const AABox& inf();
@@ -46,18 +50,24 @@ public:
     /// The point box at the origin.
     static const AABox& zero();
 
+    /// Whether this is the empty box (a NaN in the low corner).
     bool isEmpty() const { return std::isnan(lo.x) || std::isnan(lo.y) || std::isnan(lo.z); }
     /// The empty box counts as finite.
     bool isFinite() const { return isEmpty() || (lo.isFinite() && hi.isFinite()); }
+    /// The low corner.
     const Vector3& low() const { return lo; }
+    /// The high corner.
     const Vector3& high() const { return hi; }
+    /// The midpoint of the corners.
     Vector3 center() const { return (lo + hi) * 0.5f; }
     /// hi - lo; zero for the empty box.
     ///@{
     Vector3 extent() const { return isEmpty() ? Vector3::zero() : hi - lo; }
     float extent(int axis) const { return isEmpty() ? 0.0f : hi[axis] - lo[axis]; }
     ///@}
+    /// The surface area; 0 for the empty box.
     float area() const;
+    /// The volume; 0 for the empty box.
     float volume() const;
     /// Corners 0-3 on the hi.z face, 4-7 on the lo.z face, each face counter-clockwise from
     /// (lo.x, lo.y); any other index gives the origin.
@@ -72,8 +82,11 @@ public:
 
     /// A negative factor swaps the corners so that the result stays ordered.
     AABox operator*(float s) const { return s < 0.0f ? AABox(hi * s, lo * s) : AABox(lo * s, hi * s); }
+    /// Both corners divided by s.
     AABox operator/(float s) const { return *this * (1.0f / s); }
+    /// Both corners moved by v.
     AABox operator+(const Vector3& v) const { return AABox(lo + v, hi + v); }
+    /// Both corners moved by -v.
     AABox operator-(const Vector3& v) const { return AABox(lo - v, hi - v); }
 
     /// Inclusive of the boundary.
@@ -109,6 +122,7 @@ public:
     /// The common box; empty when either box is empty or they do not overlap.
     AABox intersect(const AABox& b) const;
 
+    /// Copies this box.
     void getBounds(AABox& out) const { out = *this; }
     /// Centred, with half the diagonal as radius.
     void getBounds(Sphere& out) const;
@@ -132,11 +146,13 @@ public:
     /// Every plane, no mask, no clamping of infinite corners.
     bool culledByFast(const Array<Plane>& planes) const;
 
+    /// The sum of the corners' hash codes.
     std::uint32_t hashCode() const { return lo.hashCode() + hi.hashCode(); }
     /// Empty boxes are equal to each other; otherwise exact corner equality.
     bool operator==(const AABox& b) const {
         return (isEmpty() && b.isEmpty()) || (lo == b.lo && hi == b.hi);
     }
+    /// !(*this == b).
     bool operator!=(const AABox& b) const { return !(*this == b); }
 
     /// "AABox::empty", "AABox::inf", or "AABox" with one point or the two corners.

@@ -26,19 +26,24 @@ public:
                       float r2c0, float r2c1, float r2c2, float r2c3, float r3c0, float r3c1, float r3c2, float r3c3)
         : elt{{r0c0, r0c1, r0c2, r0c3}, {r1c0, r1c1, r1c2, r1c3}, {r2c0, r2c1, r2c2, r2c3}, {r3c0, r3c1, r3c2, r3c3}} {}
     /// 16 values, row-major; doubles are narrowed.
+    ///@{
     explicit Matrix4(const float* values);
     explicit Matrix4(const double* values);
+    ///@}
     /// upper3x3 as the upper block, lastColumn as (0,3), (1,3), (2,3), and (0, 0, 0, 1) below.
     Matrix4(const Matrix3& upper3x3, const Vector3& lastColumn);
     /// Translation * rotation * scale: a point is scaled, rotated, then translated.
     explicit Matrix4(const CoordinateFrame& c);
+    /// Reads the binary form that serialize writes.
     explicit Matrix4(BinaryInput& b);
     /// An array named "Matrix4" (16 elements, row-major), one of the builders
     /// "Matrix4::scale", "::translation", "::yawDegrees", "::pitchDegrees", "::rollDegrees",
     /// "::diagonal", "::identity", or a coordinate frame ("CFrame...", "CoordinateFrame...").
     explicit Matrix4(const Any& any);
 
+    /// The shared identity matrix.
     static const Matrix4& identity();
+    /// The shared all-zero matrix.
     static const Matrix4& zero();
     /// Diagonal (x, y, z, 1).
     ///@{
@@ -51,12 +56,18 @@ public:
     static Matrix4 shear(float x, float y, float z);
     static Matrix4 shear(const Vector3& v) { return shear(v.x, v.y, v.z); }
     ///@}
+    /// The identity with (x, y, z) as the last column.
+    ///@{
     static Matrix4 translation(float x, float y, float z);
     static Matrix4 translation(const Vector3& v) { return translation(v.x, v.y, v.z); }
+    ///@}
     /// Rotations by degrees about y, x and z.
+    ///@{
     static Matrix4 yawDegrees(float degrees);
     static Matrix4 pitchDegrees(float degrees);
     static Matrix4 rollDegrees(float degrees);
+    ///@}
+    /// The orthographic projection of the box [left, right] x [bottom, top] x [-nearval, -farval] to [-1, 1] on each axis; upDirection -1 turns the y axis over.
     static Matrix4 orthogonalProjection(float left, float right, float bottom, float top, float nearval, float farval,
                                         float upDirection = -1.0f);
     /// The same over a screen rectangle, whose y grows downwards: left x0, right x1, bottom y1,
@@ -71,19 +82,27 @@ public:
     float* operator[](int r) { return elt[r]; }
     const float* operator[](int r) const { return elt[r]; }
     ///@}
+    /// The 16 elements, row by row.
+    ///@{
     operator float*() { return elt[0]; }
     operator const float*() const { return elt[0]; }
+    ///@}
 
     /// Row r, the Vector4 that holds it. No bounds check.
     ///@{
     Vector4& row(int r) { return elt[r]; }
     const Vector4& row(int r) const { return elt[r]; }
     ///@}
+    /// Column c, copied into a Vector4.
     Vector4 column(int c) const { return Vector4(elt[0][c], elt[1][c], elt[2][c], elt[3][c]); }
+    /// Replaces row r.
     void setRow(int r, const Vector4& v);
+    /// Replaces column c.
     void setColumn(int c, const Vector4& v);
 
+    /// The elementwise sum.
     Matrix4 operator+(const Matrix4& m) const;
+    /// Every element times s.
     Matrix4 operator*(float s) const;
     /// Each row of the product is a combination of the rows of m: four-wide operations, with
     /// every element summed in the order k = 0, 1, 2, 3.
@@ -105,8 +124,11 @@ public:
     /// r = this * (v, w), then r.xyz / r.w.
     Vector3 homoMul(const Vector3& v, float w) const;
 
+    /// Exact elementwise equality.
     bool operator==(const Matrix4& m) const;
+    /// !(*this == m).
     bool operator!=(const Matrix4& m) const { return !(*this == m); }
+    /// Rows and columns swapped.
     Matrix4 transpose() const;
 
     /// Determinant of the 3x3 left after removing row r and column c.
@@ -115,6 +137,7 @@ public:
     Matrix4 cofactor() const;
     /// The transpose of cofactor().
     Matrix4 adjoint() const { return adjugate(); }
+    /// The determinant, expanded along the first row.
     float determinant() const;
     /// The adjoint times 1/determinant, unchecked: a singular matrix gives infinities or NaN.
     Matrix4 inverse() const {
@@ -129,7 +152,9 @@ public:
         }
         return a;
     }
+    /// The upper-left 3x3 block.
     Matrix3 upper3x3() const;
+    /// The upper-left 2x2 block.
     Matrix2 upper2x2() const;
     /// Rotation, translation and scale read back from this transform; the rotation is
     /// re-orthonormalised.

@@ -50,10 +50,13 @@ class Quat : public Swizzles4<Quat, Vector2, Vector3, Vector4, _internal::QuatPa
 public:
     /// The identity (0, 0, 0, 1).
     constexpr Quat() = default;
+    /// From the components; w is the real part.
     constexpr Quat(float x, float y, float z, float w) : Swizzles4(x, y, z, w) {}
+    /// Vector part v, real part w.
     constexpr Quat(const Vector3& v, float w) : Swizzles4(v.x, v.y, v.z, w) {}
     /// The rotation of m (see the source for the sign it comes out with).
     explicit Quat(const Matrix3& m);
+    /// Reads the binary form that serialize writes.
     explicit Quat(BinaryInput& b);
     /// A Matrix3 value (name beginning "matrix3", any case) converted, or an array named "Quat"
     /// whose elements 0 to 3 are x, y, z, w.
@@ -76,36 +79,54 @@ public:
     const float& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
     ///@}
 
+    /// Componentwise sum.
     Quat operator+(const Quat& q) const { return Quat(x + q.x, y + q.y, z + q.z, w + q.w); }
+    /// Componentwise difference.
     Quat operator-(const Quat& q) const { return Quat(x - q.x, y - q.y, z - q.z, w - q.w); }
+    /// Every component negated.
     Quat operator-() const { return Quat(-x, -y, -z, -w); }
+    /// *this = *this + q.
     Quat& operator+=(const Quat& q) { return *this = *this + q; }
+    /// *this = *this - q.
     Quat& operator-=(const Quat& q) { return *this = *this - q; }
+    /// Every component times s.
     Quat operator*(float s) const { return Quat(x * s, y * s, z * s, w * s); }
+    /// *this = *this * s.
     Quat& operator*=(float s) { return *this = *this * s; }
+    /// Every component divided by s.
     Quat operator/(float s) const { return Quat(x / s, y / s, z / s, w / s); }
     /// Hamilton product: the right-hand factor's rotation acts first.
     Quat operator*(const Quat& q) const {
         return Quat(w * q.x + q.w * x + (y * q.z - z * q.y), w * q.y + q.w * y + (z * q.x - x * q.z),
                     w * q.z + q.w * z + (x * q.y - y * q.x), w * q.w - (x * q.x + y * q.y + z * q.z));
     }
+    /// *this times q.inverse().
     Quat operator/(const Quat& q) const { return *this * q.inverse(); }
 
+    /// The conjugate: the vector part negated.
     Quat conj() const { return Quat(-x, -y, -z, w); }
     /// conj() / squared length, unchecked.
     Quat inverse() const { return conj() / dot(*this); }
+    /// The four-component dot product.
     float dot(const Quat& q) const { return x * q.x + y * q.y + z * q.z + w * q.w; }
+    /// The length, sqrt(dot(*this)).
     float magnitude() const { return std::sqrt(dot(*this)); }
+    /// magnitude().
     float norm() const { return magnitude(); }
+    /// x + y + z + w.
     float sum() const { return x + y + z + w; }
+    /// sum() / 4.
     float average() const { return sum() * 0.25f; }
     /// Scales to unit length, unchecked.
     void unitize() { *this *= 1.0f / magnitude(); }
+    /// This quaternion divided by its magnitude, unchecked.
     Quat toUnit() const { return *this * (1.0f / magnitude()); }
     /// |squared length - 1| < tolerance.
     bool isUnit(float tolerance = 1e-5f) const { return std::fabs(dot(*this) - 1.0f) < tolerance; }
 
+    /// Exact componentwise equality.
     bool operator==(const Quat& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
+    /// !(*this == q).
     bool operator!=(const Quat& q) const { return !(*this == q); }
     /// Each component within the 32-bit tolerance taken from this quaternion's component.
     bool fuzzyEq(const Quat& q) const {
@@ -119,6 +140,7 @@ public:
         return d < 1.0f ? 2.0f * std::acos(d) : 0.0f;
     }
 
+    /// The logarithm: vector part times atan2(|v|, w) / |v|, real part the log of the magnitude; a pure real gives (pi, 0, 0, log(-w)) for negative w and NaN for 0.
     Quat log() const;
     /// Ignores the real part; a zero vector part gives NaN in x, y, z.
     Quat exp() const;
@@ -154,6 +176,7 @@ public:
     static Quat slerpImath(const Quat& q0, const Quat& q1, float t);
     /// slerp(q, 1, 0.05, maxAngle).
     Quat movedTowards(const Quat& q, float maxAngle) const { return slerp(q, 1.0f, 0.05f, maxAngle); }
+    /// *this = movedTowards(q, maxAngle).
     void moveTowards(const Quat& q, float maxAngle) { *this = movedTowards(q, maxAngle); }
 
     /// Axis and angle in [0, pi]; NaN angle for a non-finite quaternion.
@@ -199,10 +222,16 @@ private:
     Matrix3 rescaledRotationMatrix() const;
 };
 
+/// q * s.
+///@{
 inline Quat operator*(float s, const Quat& q) { return q * s; }
 inline Quat operator*(double s, const Quat& q) { return q * static_cast<float>(s); }
+///@}
+/// q.log().
 inline Quat log(const Quat& q) { return q.log(); }
+/// q.exp().
 inline Quat exp(const Quat& q) { return q.exp(); }
+/// q.pow(x).
 inline Quat pow(const Quat& q, float x) { return q.pow(x); }
 
 }  // namespace CVB

@@ -25,15 +25,20 @@ public:
 
     /// From the origin along +x.
     Ray() { set(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f)); }
+    /// From origin along direction, both stored unchanged.
     Ray(const Vector3& origin, const Vector3& direction) { set(origin, direction); }
+    /// Reads the binary form that serialize writes.
     explicit Ray(BinaryInput& b);
+    /// Ray(origin, direction).
     static Ray fromOriginAndDirection(const Vector3& origin, const Vector3& direction) {
         return Ray(origin, direction);
     }
     /// Stores both unchanged and recomputes the cached data.
     void set(const Vector3& origin, const Vector3& direction);
 
+    /// The start point.
     const Vector3& origin() const { return m_origin; }
+    /// The direction as given (not normalised).
     const Vector3& direction() const { return m_direction; }
     /// 1 / direction per component; infinite for zero components.
     const Vector3& invDirection() const { return m_invDirection; }
@@ -41,19 +46,23 @@ public:
     Classification classification() const { return m_classification; }
     /// Slopes of the direction between axis pairs (i = x, j = y, k = z): ibyj = x / y and so on,
     /// formed as the product with the reciprocal component.
+    ///@{
     float ibyj() const { return m_ibyj; }
     float jbyi() const { return m_jbyi; }
     float kbyj() const { return m_kbyj; }
     float jbyk() const { return m_jbyk; }
     float ibyk() const { return m_ibyk; }
     float kbyi() const { return m_kbyi; }
+    ///@}
     /// Intercepts of the ray's projections: c_xy = o.y - jbyi * o.x and so on.
+    ///@{
     float c_xy() const { return m_c_xy; }
     float c_xz() const { return m_c_xz; }
     float c_yx() const { return m_c_yx; }
     float c_yz() const { return m_c_yz; }
     float c_zx() const { return m_c_zx; }
     float c_zy() const { return m_c_zy; }
+    ///@}
 
     /// The same direction from origin + direction * distance: moves a ray off the surface it
     /// starts on.
@@ -65,6 +74,7 @@ public:
 
     /// The nearest point of the ray: the origin for points behind it.
     Vector3 closestPoint(const Vector3& p) const;
+    /// Distance from p to the closest point of the ray.
     float distance(const Vector3& p) const { return (closestPoint(p) - p).length(); }
 
     /// The mirrored ray leaving newOrigin on a surface with the given normal, nudged off the

@@ -20,6 +20,7 @@ public:
     Rect2D(const Vector2& min, const Vector2& max) : m_min(min), m_max(max) {}
     /// a merged with b.
     Rect2D(const Rect2D& a, const Rect2D& b) : Rect2D(a) { merge(b); }
+    /// Reads the binary form that serialize writes.
     explicit Rect2D(BinaryInput& b);
     /// "Rect2D::xyxy"(x0, y0, x1, y1) or "Rect2D::xywh"(x, y, w, h); "Rect2D::empty" or
     /// "AABox2D::empty" with any entries. Otherwise the Any checks' ParseError.
@@ -35,27 +36,43 @@ public:
     static Rect2D xywh(float x, float y, float w, float h) { return xyxy(x, y, x + w, y + h); }
     static Rect2D xywh(const Vector2& xy, const Vector2& wh) { return xywh(xy.x, xy.y, wh.x, wh.y); }
     ///@}
+    /// The empty rectangle: both corners NaN.
     static Rect2D empty() { return Rect2D(); }
     /// Both corners at (+inf, +inf).
     static Rect2D inf() { return xyxy(Vector2::inf(), Vector2::inf()); }
 
+    /// Whether both corners are NaN.
     bool isEmpty() const { return m_min.isNaN() && m_max.isNaN(); }
+    /// Whether both corners are finite.
     bool isFinite() const { return m_min.isFinite() && m_max.isFinite(); }
 
+    /// The low x.
     float x0() const { return m_min.x; }
+    /// The low y.
     float y0() const { return m_min.y; }
+    /// The high x.
     float x1() const { return m_max.x; }
+    /// The high y.
     float y1() const { return m_max.y; }
+    /// The low corner.
     Vector2 x0y0() const { return m_min; }
+    /// The corner (high x, low y).
     Vector2 x1y0() const { return Vector2(m_max.x, m_min.y); }
+    /// The corner (low x, high y).
     Vector2 x0y1() const { return Vector2(m_min.x, m_max.y); }
+    /// The high corner.
     Vector2 x1y1() const { return m_max; }
     /// Sizes are 0 for the empty rectangle.
     float width() const { return isEmpty() ? 0.0f : m_max.x - m_min.x; }
+    /// The height; 0 for the empty rectangle.
     float height() const { return isEmpty() ? 0.0f : m_max.y - m_min.y; }
+    /// Width and height; zero for the empty rectangle.
     Vector2 wh() const { return isEmpty() ? Vector2(0.0f, 0.0f) : m_max - m_min; }
+    /// wh().
     Vector2 extent() const { return wh(); }
+    /// The midpoint of the corners.
     Vector2 center() const { return (m_min + m_max) * 0.5f; }
+    /// width() times height().
     float area() const { return width() * height(); }
     /// Corner i mod 4 counter-clockwise from the min corner: (x0, y0), (x1, y0), (x1, y1),
     /// (x0, y1). Negative i counts backwards, so corner(-1) is corner(3).
@@ -83,6 +100,7 @@ public:
     void merge(const Rect2D& r);
     /// Grows to include p; the empty rectangle becomes the point p.
     void add(const Vector2& p);
+    /// Stores the corners as given.
     void replace(const Vector2& min, const Vector2& max) {
         m_min = min;
         m_max = max;
@@ -95,9 +113,14 @@ public:
     Rect2D operator*(float s) const { return xyxy(m_min * s, m_max * s); }
     Rect2D operator*(const Vector2& s) const { return xyxy(m_min * s, m_max * s); }
     ///@}
+    /// Both corners divided by s, then reordered as by xyxy.
+    ///@{
     Rect2D operator/(float s) const { return xyxy(m_min / s, m_max / s); }
     Rect2D operator/(const Vector2& s) const { return xyxy(m_min / s, m_max / s); }
+    ///@}
+    /// Both corners moved by v.
     Rect2D operator+(const Vector2& v) const { return xyxy(m_min + v, m_max + v); }
+    /// Both corners moved by -v.
     Rect2D operator-(const Vector2& v) const { return xyxy(m_min - v, m_max - v); }
     /// Both corners interpolated towards r's.
     Rect2D lerp(const Rect2D& r, float t) const { return Rect2D(m_min.lerp(r.m_min, t), m_max.lerp(r.m_max, t)); }
@@ -113,6 +136,7 @@ public:
 
     /// Exact on both corners; all empty rectangles are equal to one another.
     bool operator==(const Rect2D& r) const;
+    /// !(*this == r).
     bool operator!=(const Rect2D& r) const { return !(*this == r); }
 
     /// Rect2D::empty() for the empty rectangle, else Rect2D::xywh(x0, y0, width, height).

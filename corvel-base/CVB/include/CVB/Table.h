@@ -29,13 +29,17 @@ namespace CVB {
 template <class Key, class Value, class HashFunc = HashTrait<Key>, class EqualsFunc = EqualsTrait<Key>>
 class Table {
 public:
+    /// A key and its value.
     class Entry {
     public:
+        /// The key; fixed while the entry is in a table.
         Key key;
+        /// The value.
         Value value;
 
         /// The value is default-initialised: a scalar is left unset until the caller assigns it.
         explicit Entry(const Key& k) : key(k) {}
+        /// Key k with value v.
         Entry(const Key& k, const Value& v) : key(k), value(v) {}
     };
 
@@ -99,7 +103,9 @@ private:
     };
 
 public:
+    /// Iterates the entries (see begin).
     using Iterator = IteratorBase<false>;
+    /// Iterates the entries without changing them.
     using ConstIterator = IteratorBase<true>;
 
     /// Empty, with the process-wide default manager; allocates nothing.
@@ -116,6 +122,7 @@ public:
           m_manager(other.m_manager) {}
     virtual ~Table() { freeMemory(); }
 
+    /// Replaces the entries with copies of other's.
     Table& operator=(const Table& other) {
         if (this != &other) {
             freeMemory();
@@ -123,6 +130,7 @@ public:
         }
         return *this;
     }
+    /// Takes other's nodes and manager after releasing this table's; other is left empty.
     Table& operator=(Table&& other) noexcept {
         if (this != &other) {
             freeMemory();
@@ -134,8 +142,11 @@ public:
         return *this;
     }
 
+    /// The number of entries.
     std::uint64_t size() const { return m_entryCount; }
+    /// The number of buckets; 0 before the first insertion.
     std::uint64_t bucketCount() const { return m_bucketCount; }
+    /// The manager buckets and nodes come from.
     const MemoryManager::Ref& getMemoryManager() const { return m_manager; }
 
     /// The entry for key, created (value default-initialised) when absent; created tells which.
@@ -202,11 +213,14 @@ public:
     }
     const Value* getPointer(const Key& key) const { return const_cast<Table*>(this)->getPointer(key); }
     ///@}
+    /// The entry of key, or null when absent.
     Entry* getEntryPointer(const Key& key) {
         Node* node = findNode(key);
         return node == nullptr ? nullptr : &node->entry;
     }
+    /// The entry of key, or null when absent.
     const Entry* getEntryPointer(const Key& key) const { return const_cast<Table*>(this)->getEntryPointer(key); }
+    /// Whether key has an entry.
     bool containsKey(const Key& key) const { return findNode(key) != nullptr; }
 
     /// The value of a present key; throws std::out_of_range when absent.
@@ -329,10 +343,12 @@ public:
     }
 
     /// Bucket order, then chain order (newest first until a rehash rebuilds the chains).
+    ///@{
     Iterator begin() { return Iterator(m_bucket, m_bucketCount); }
     Iterator end() { return Iterator(); }
     ConstIterator begin() const { return ConstIterator(m_bucket, m_bucketCount); }
     ConstIterator end() const { return ConstIterator(); }
+    ///@}
 
 private:
     std::uint64_t m_entryCount = 0;

@@ -14,6 +14,7 @@ namespace CVB {
 
 class unorm8 {
 public:
+    /// The stored byte; the value is bits / 255.
     std::uint8_t bits = 0;
 
     constexpr unorm8() = default;
@@ -28,29 +29,42 @@ public:
         bits = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
 
+    /// The value with these bits.
     static constexpr unorm8 fromBits(std::uint8_t b) {
         unorm8 u;
         u.bits = b;
         return u;
     }
+    /// fromBits(b).
     static constexpr unorm8 reinterpretFrom(std::uint8_t b) { return fromBits(b); }
+    /// 0.
     static constexpr unorm8 zero() { return fromBits(0); }
+    /// 1 (bits 255).
     static constexpr unorm8 one() { return fromBits(255); }
 
+    /// bits / 255.
+    ///@{
     operator float() const { return static_cast<float>(bits) * 0.003921569f; }
     operator double() const { return static_cast<double>(bits) * 0.00392156862745098; }
+    ///@}
 
+    /// Comparisons of the bits.
+    ///@{
     constexpr bool operator==(unorm8 o) const { return bits == o.bits; }
     constexpr bool operator!=(unorm8 o) const { return bits != o.bits; }
     constexpr bool operator<(unorm8 o) const { return bits < o.bits; }
     constexpr bool operator>(unorm8 o) const { return bits > o.bits; }
     constexpr bool operator<=(unorm8 o) const { return bits <= o.bits; }
     constexpr bool operator>=(unorm8 o) const { return bits >= o.bits; }
+    ///@}
 
+    /// Arithmetic on the bits, wrapping modulo 256.
+    ///@{
     constexpr unorm8 operator+(unorm8 o) const { return fromBits(static_cast<std::uint8_t>(bits + o.bits)); }
     constexpr unorm8 operator-(unorm8 o) const { return fromBits(static_cast<std::uint8_t>(bits - o.bits)); }
     constexpr unorm8 operator+(int i) const { return fromBits(static_cast<std::uint8_t>(bits + i)); }
     constexpr unorm8 operator-(int i) const { return fromBits(static_cast<std::uint8_t>(bits - i)); }
+    ///@}
     /// The product is taken in 64 bits so that no int overflows before the wrap.
     constexpr unorm8 operator*(int i) const {
         return fromBits(static_cast<std::uint8_t>(static_cast<std::int64_t>(bits) * i));
@@ -67,8 +81,11 @@ public:
     constexpr unorm8 operator<<(int s) const {
         return fromBits(s < 0 || s > 7 ? 0 : static_cast<std::uint8_t>(bits << s));
     }
+    /// The bits shifted right; shifts by 8 or more (or by a negative count) give 0.
     constexpr unorm8 operator>>(int s) const { return fromBits(s < 0 || s > 7 ? 0 : static_cast<std::uint8_t>(bits >> s)); }
 
+    /// The binary operators' results stored in this value.
+    ///@{
     unorm8& operator+=(unorm8 o) { return *this = *this + o; }
     unorm8& operator-=(unorm8 o) { return *this = *this - o; }
     unorm8& operator+=(int i) { return *this = *this + i; }
@@ -77,6 +94,7 @@ public:
     unorm8& operator/=(int i) { return *this = *this / i; }
     unorm8& operator<<=(int s) { return *this = *this << s; }
     unorm8& operator>>=(int s) { return *this = *this >> s; }
+    ///@}
 };
 
 }  // namespace CVB
