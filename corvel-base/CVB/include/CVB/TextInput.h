@@ -27,6 +27,7 @@ class Token {
 public:
     /// Shares its numbers with the first extended kind of each family.
     enum Type { STRING = 0, SYMBOL = 2, NUMBER = 3, BOOLEAN = 5, COMMENT = 6, NEWLINE = 8, END = 9 };
+    /// The kind of token in detail; each belongs to the Type of the same or next lower number.
     enum ExtendedType {
         DOUBLE_QUOTED_STRING = 0,
         SINGLE_QUOTED_STRING = 1,
@@ -46,14 +47,19 @@ public:
     /// Meaningful for BOOLEAN tokens.
     bool boolValue = false;
     /// 1-based line (offset by the settings' firstLineOffset) and column of the first character.
+    ///@{
     int line = 0;
     int character = 0;
+    ///@}
     /// 0-based offset of the first character in the input.
     std::int64_t bytePosition = 0;
+    /// The token's kind.
     Type type = END;
+    /// The token's kind in detail.
     ExtendedType extendedType = INPUT_END;
 
     Token() = default;
+    /// A token with these fields.
     Token(Type type, ExtendedType extendedType, const std::string& text, int line, int character,
           std::int64_t bytePosition);
     /// A BOOLEAN token.
@@ -97,8 +103,10 @@ public:
         /// A "-" or "+" directly before a number is part of the number token.
         bool signedNumberLiterals = true;
         /// singleQuoteChar delimits strings too.
+        ///@{
         bool singleQuoteStrings = true;
         char singleQuoteChar = '\'';
+        ///@}
         /// The input name in messages; when empty, the file name or a quoted head of the text.
         std::string sourceName;
         /// The first line is numbered firstLineOffset + 1.
@@ -112,8 +120,10 @@ public:
         /// When false, boolean words and the letters of the MSVC forms match in any case.
         bool caseSensitiveSymbols = true;
         /// Identifiers read as BOOLEAN true / false; {"true"} and {"false"} by default.
+        ///@{
         Set<std::string> trueWords;
         Set<std::string> falseWords;
+        ///@}
 
         Settings();
     };
@@ -125,6 +135,7 @@ public:
     /// "<input name>(<line>) : ".
     class TokenException : public ParseError {
     public:
+        /// The name of the input, as in the message.
         std::string inputName;
 
         /// Positioned at line and character, with what appended to the position prefix.
@@ -135,18 +146,24 @@ public:
     /// A token of another type than the read required.
     class WrongTokenType : public TokenException {
     public:
+        /// The type the read required.
         Token::Type expectedType;
+        /// The type found.
         Token::Type actualType;
 
+        /// Positioned at token, with a message naming both types.
         WrongTokenType(const TextInput* input, const Token& token, Token::Type expected, Token::Type actual);
     };
 
     /// A symbol with other text than the read required.
     class WrongSymbol : public TokenException {
     public:
+        /// The text the read required.
         std::string expectedText;
+        /// The text found.
         std::string actualText;
 
+        /// Positioned at token, with a message naming both texts.
         WrongSymbol(const TextInput* input, const Token& token, const std::string& expected,
                     const std::string& actual);
     };
@@ -154,9 +171,12 @@ public:
     /// A string (or comment, or line break) with other text than the read required.
     class WrongString : public TokenException {
     public:
+        /// The text the read required.
         std::string expectedText;
+        /// The text found.
         std::string actualText;
 
+        /// Positioned at token, with a message naming both texts.
         WrongString(const TextInput* input, const Token& token, const std::string& expected,
                     const std::string& actual);
     };
@@ -164,6 +184,7 @@ public:
     /// A malformed "1.#INF" / "1.#IND" / "1.#QNAN" form.
     class BadMSVCSpecial : public TokenException {
     public:
+        /// Positioned at line and character, with description in the message.
         BadMSVCSpecial(const TextInput* input, int line, int character, const std::string& description);
     };
 
@@ -172,8 +193,10 @@ public:
     /// opened or read, or that is too large (the limit is 2 GiB), throws a std::string naming it.
     explicit TextInput(const std::string& filename, const Settings& settings = Settings());
     /// Tokenizes a copy of text; a text over the limit of 2 GiB throws a std::string.
+    ///@{
     TextInput(FS fs, const std::string& text, const Settings& settings = Settings());
     TextInput(FS fs, const char* text, std::size_t length, const Settings& settings = Settings());
+    ///@}
 
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
@@ -189,16 +212,20 @@ public:
     Token peek();
     /// Makes token the next one read; several pushes come back last-pushed first.
     void push(const Token& token);
+    /// The line of the next token.
     int peekLineNumber();
+    /// The column of the next token.
     int peekCharacterNumber();
     /// Whether peek() is not END.
     bool hasMore();
     /// The settings' sourceName.
     const std::string& filename() const { return m_settings.sourceName; }
+    /// The settings in use.
     const Settings& settings() const { return m_settings; }
 
     /// Typed reads: a token of another type is pushed back and WrongTokenType raised; a text
     /// other than expected is pushed back and WrongSymbol (symbols) or WrongString raised.
+    ///@{
     Token readSymbolToken();
     std::string readSymbol();
     void readSymbol(const std::string& expected);
@@ -212,6 +239,7 @@ public:
     std::string readNewline();
     void readNewline(const std::string& expected);
     bool readBoolean();
+    ///@}
     /// A NUMBER; without signed literals also a "-" or "+" symbol directly followed by one.
     double readNumber();
     /// As readNumber, for WHOLE_NUMBER tokens only, truncated toward zero. A hexadecimal number
