@@ -54,6 +54,7 @@ public:
     BinaryInput(const BinaryInput&) = delete;
     BinaryInput& operator=(const BinaryInput&) = delete;
 
+    /// ENDIAN_LITTLE: the byte order of this machine.
     static constexpr CVBEndian machineEndian() { return ENDIAN_LITTLE; }
 
     /// Byte order of the values read from now on.
@@ -61,17 +62,21 @@ public:
         m_fileEndian = endian;
         m_swapBytes = endian != machineEndian();
     }
+    /// The byte order in use.
     CVBEndian endian() const { return m_fileEndian; }
     /// "<memory>" for in-memory sources.
     const std::string& getFilename() const { return m_filename; }
     /// Total length of the data in bytes.
     std::int64_t getLength() const { return m_length; }
+    /// getLength().
     std::int64_t size() const { return m_length; }
     /// Absolute offset of the next byte to read.
     std::int64_t getPosition() const { return m_alreadyRead + m_pos; }
     /// Any offset is accepted; only a later read of bytes outside the data fails.
     void setPosition(std::int64_t position);
+    /// Moves the position by bytes (negative moves back); an overflowing position throws.
     void skip(std::int64_t bytes);
+    /// Whether the position lies before the end of the data.
     bool hasMore() const { return getPosition() < m_length; }
     /// False when a compressed block could not be decoded (or an owned copy not allocated).
     bool isIntact() const { return m_intact; }
@@ -79,6 +84,8 @@ public:
     /// a window of a huge file.
     const std::uint8_t* getCArray() const { return m_buffer; }
 
+    /// One value in the byte order set by setEndian.
+    ///@{
     std::uint8_t readUInt8() {
         prepareToRead(1);
         return m_buffer[m_pos++];
@@ -103,20 +110,26 @@ public:
     std::int64_t readInt64() { return static_cast<std::int64_t>(readUInt64()); }
     float readFloat32() { return std::bit_cast<float>(readUInt32()); }
     double readFloat64() { return std::bit_cast<double>(readUInt64()); }
+    ///@}
 
     /// The components in order (x, y, z, w), one readUInt32 each, as the vectors store them.
+    ///@{
     Vector2 readVector2();
     Vector3 readVector3();
     Vector4 readVector4();
+    ///@}
     /// The channels r, g, b(, a) in order, one readUInt32 each.
+    ///@{
     Color3 readColor3();
     Color4 readColor4();
+    ///@}
 
     /// Copies the next n bytes to destination.
     void readBytes(void* destination, std::int64_t n);
 
     /// Reads count elements into out: one block copy, then an in-place byte swap when the
     /// data's byte order differs from the machine's.
+    ///@{
     void readUInt8(std::uint8_t* out, std::int64_t count);
     void readInt8(std::int8_t* out, std::int64_t count);
     /// Raw bytes, each non-zero byte meaning true: a stored 2 stays 2. The elements are bytes
@@ -130,9 +143,11 @@ public:
     void readInt64(std::int64_t* out, std::int64_t count);
     void readFloat32(float* out, std::int64_t count);
     void readFloat64(double* out, std::int64_t count);
+    ///@}
 
     /// The same reads into containers, which are resized to count first (shrinking too).
     /// bool8 into Array copies raw bytes; into std::vector<bool> each byte is tested for non-zero.
+    ///@{
     template <typename T, std::size_t N>
     void readUInt8(Array<T, N>& out, std::int32_t count) { readInto<std::uint8_t>(out, count); }
     template <typename T, std::size_t N>
@@ -167,6 +182,7 @@ public:
     void readInt64(std::vector<std::int64_t>& out, std::int32_t count) { readInto<std::int64_t>(out, count); }
     void readFloat32(std::vector<float>& out, std::int32_t count) { readInto<float>(out, count); }
     void readFloat64(std::vector<double>& out, std::int32_t count) { readInto<double>(out, count); }
+    ///@}
 
     /// Bytes up to a NUL, which is consumed, or up to the end of the data.
     std::string readString();

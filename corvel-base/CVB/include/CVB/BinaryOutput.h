@@ -48,13 +48,16 @@ public:
     /// Copies the bufferLength() bytes of the buffer to destination.
     virtual void commit(std::uint8_t* destination);
 
+    /// Byte order of the values written from now on.
     void setEndian(CVBEndian endian) {
         m_fileEndian = endian;
         m_swapBytes = endian != BinaryInput::machineEndian();
     }
+    /// The byte order in use.
     CVBEndian endian() const { return m_fileEndian; }
     /// "<memory>" for a memory writer.
     const std::string& getFilename() const { return m_filename; }
+    /// False once the file could not be opened or not all bytes written.
     bool ok() const { return m_ok; }
     /// Whether commit has run since construction or the last reset.
     bool committed() const { return m_committed; }
@@ -71,8 +74,11 @@ public:
     void setPosition(std::int64_t position);
     /// The bytes held in memory: the output from offset length() - bufferLength() on.
     const std::uint8_t* getCArray() const { return m_buffer; }
+    /// The number of bytes held in memory.
     std::int64_t bufferLength() const { return dataEnd(); }
 
+    /// One value in the byte order set by setEndian.
+    ///@{
     void writeUInt8(std::uint8_t value) { writeRaw(value); }
     void writeInt8(std::int8_t value) { writeRaw(static_cast<std::uint8_t>(value)); }
     /// One byte, 0 or 1.
@@ -85,14 +91,19 @@ public:
     void writeInt64(std::int64_t value) { writeUInt64(static_cast<std::uint64_t>(value)); }
     void writeFloat32(float value) { writeUInt32(std::bit_cast<std::uint32_t>(value)); }
     void writeFloat64(double value) { writeUInt64(std::bit_cast<std::uint64_t>(value)); }
+    ///@}
 
     /// The components in order (x, y, z, w), one writeUInt32 each.
+    ///@{
     void writeVector2(const Vector2& v);
     void writeVector3(const Vector3& v);
     void writeVector4(const Vector4& v);
+    ///@}
     /// The channels r, g, b(, a) in order, one writeUInt32 each.
+    ///@{
     void writeColor3(const Color3& c);
     void writeColor4(const Color4& c);
+    ///@}
 
     /// Copies count bytes; a count of 0 or less writes nothing.
     void writeBytes(const void* bytes, std::int64_t count);
@@ -104,7 +115,6 @@ public:
     void writeUInt8(const std::uint8_t* values, std::int32_t count);
     void writeUInt8(const Array<std::uint8_t>& values, std::int32_t count);
     void writeUInt8(const std::vector<std::uint8_t>& values, std::int32_t count);
-    ///@}
     void writeInt8(const std::int8_t* values, std::int32_t count);
     void writeInt8(const Array<std::int8_t>& values, std::int32_t count);
     void writeInt8(const std::vector<std::int8_t>& values, std::int32_t count);
@@ -136,6 +146,7 @@ public:
     void writeFloat64(const double* values, std::int32_t count);
     void writeFloat64(const Array<double>& values, std::int32_t count);
     void writeFloat64(const std::vector<double>& values, std::int32_t count);
+    ///@}
 
     /// The text up to its first NUL byte, then a NUL.
     void writeString(std::string_view text);
@@ -144,6 +155,7 @@ public:
     void writeStringEven(std::string_view text);
     /// The text's length + 1 as an unsigned 32-bit value, then writeString.
     void writeString32(std::string_view text);
+/// Starts a run of bit writes (writeBits ... endBits).
 
     void beginBits();
     /// The count lowest bits of value, lowest first, packed into bytes from their lowest bit
