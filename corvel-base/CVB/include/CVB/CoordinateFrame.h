@@ -20,17 +20,22 @@ namespace CVB {
 
 class CoordinateFrame {
 public:
+    /// The orientation, R.
     Matrix3 rotation;
+    /// The position of the frame's origin, t.
     Vector3 translation;
+    /// Per-axis scale applied to points before the rotation; (1, 1, 1) unless given.
     Vector3 scale;
 
     /// Identity rotation, zero translation, unit scale; every constructor without a scale sets
     /// it to (1, 1, 1).
+    ///@{
     CoordinateFrame() : rotation(Matrix3::identity()), scale(1.0f, 1.0f, 1.0f) {}
     explicit CoordinateFrame(const Vector3& t) : rotation(Matrix3::identity()), translation(t), scale(1.0f, 1.0f, 1.0f) {}
     explicit CoordinateFrame(const Matrix3& r) : rotation(r), scale(1.0f, 1.0f, 1.0f) {}
     CoordinateFrame(const Matrix3& r, const Vector3& t) : rotation(r), translation(t), scale(1.0f, 1.0f, 1.0f) {}
     CoordinateFrame(const Matrix3& r, const Vector3& t, const Vector3& s) : rotation(r), translation(t), scale(s) {}
+    ///@}
     /// UprightFrame::toCoordinateFrame(): rotation by yaw about y times pitch about x; unit scale.
     explicit CoordinateFrame(const UprightFrame& u);
     /// The rotation and translation stored in the stream; unit scale.
@@ -41,17 +46,25 @@ public:
     explicit CoordinateFrame(const Any& any);
 
     /// Rotation Ry(yaw) * Rx(pitch) * Rz(roll), radians / degrees.
+    ///@{
     static CoordinateFrame fromXYZYPRRadians(float x, float y, float z, float yaw = 0.0f, float pitch = 0.0f,
                                              float roll = 0.0f);
     static CoordinateFrame fromXYZYPRDegrees(float x, float y, float z, float yaw = 0.0f, float pitch = 0.0f,
                                              float roll = 0.0f);
+    ///@}
     /// The translation and the yaw, pitch and roll of the rotation; false in gimbal lock.
+    ///@{
     bool getXYZYPRRadians(float& x, float& y, float& z, float& yaw, float& pitch, float& roll) const;
     bool getXYZYPRDegrees(float& x, float& y, float& z, float& yaw, float& pitch, float& roll) const;
+    ///@}
 
+    /// The direction the frame looks along: -z of the rotation (column 2 negated).
     Vector3 lookVector() const { return -rotation.column(2); }
+    /// The frame's y axis (column 1).
     Vector3 upVector() const { return rotation.column(1); }
+    /// The frame's x axis (column 0).
     Vector3 rightVector() const { return rotation.column(0); }
+    /// -rightVector().
     Vector3 leftVector() const { return -rotation.column(0); }
     /// Radians about y, from column 2.
     float getHeading() const;
@@ -64,43 +77,64 @@ public:
         const Float4 r = scaledColumn(0) * p.x + scaledColumn(1) * p.y + scaledColumn(2) * p.z + t;
         return Vector3(r[0], r[1], r[2]);
     }
+    /// R * v: directions turn, without translation or scale.
     Vector3 vectorToWorldSpace(const Vector3& v) const { return rotation * v; }
+    /// R * n.
     Vector3 normalToWorldSpace(const Vector3& n) const { return rotation * n; }
     /// transpose(R) * (p - t); the scale is not undone.
+    ///@{
     Vector3 pointToObjectSpace(const Vector3& p) const { return transposeTimes(p - translation); }
     Vector3 vectorToObjectSpace(const Vector3& v) const { return transposeTimes(v); }
     Vector3 normalToObjectSpace(const Vector3& n) const { return transposeTimes(n); }
+    ///@}
     /// The same over arrays; out is resized to the input's size.
+    ///@{
     void pointToWorldSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
     void vectorToWorldSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
     void normalToWorldSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
     void pointToObjectSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
     void vectorToObjectSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
     void normalToObjectSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
+    ///@}
     /// (R * v.xyz + t * v.w, v.w).
+    ///@{
     Vector4 toWorldSpace(const Vector4& v) const;
     Vector4 toObjectSpace(const Vector4& v) const { return inverse().toWorldSpace(v); }
+    ///@}
 
     /// The product of the two transforms, read back with Matrix4::approxCoordinateFrame.
     CoordinateFrame operator*(const CoordinateFrame& other) const;
     /// Rotation transpose(R), translation -(transpose(R) t), unit scale.
     CoordinateFrame inverse() const;
+    /// inverse() * c: c seen from this frame.
     CoordinateFrame toObjectSpace(const CoordinateFrame& c) const { return inverse() * c; }
 
     /// Whole shapes between object and world space. The scale is not applied to shapes.
     /// The ray from the translation along lookVector().
     Ray lookRay() const;
+    /// The plane moved into world space.
     Plane toWorldSpace(const Plane& p) const;
+    /// The plane brought into object space.
     Plane toObjectSpace(const Plane& p) const;
     /// The centre moves; the radius stays.
+    ///@{
     Sphere toWorldSpace(const Sphere& s) const;
     Sphere toObjectSpace(const Sphere& s) const;
+    ///@}
+    /// Origin through pointToWorldSpace, direction through the rotation.
     Ray toWorldSpace(const Ray& r) const;
+    /// Origin through pointToObjectSpace, direction through vectorToObjectSpace.
     Ray toObjectSpace(const Ray& r) const;
+    /// Each vertex through the point transform.
+    ///@{
     Triangle toWorldSpace(const Triangle& t) const;
     Triangle toObjectSpace(const Triangle& t) const;
+    ///@}
+    /// The end points through pointToWorldSpace; the radius stays.
+    ///@{
     Cylinder toWorldSpace(const Cylinder& c) const;
     Capsule toWorldSpace(const Capsule& c) const;
+    ///@}
     /// A non-finite box is returned unchanged.
     ///@{
     Box toWorldSpace(const Box& b) const;
@@ -109,22 +143,31 @@ public:
     /// The world bounds of the moved box: empty stays empty, a non-finite box gives
     /// AABox::inf().
     void toWorldSpace(const AABox& b, AABox& out) const;
+    /// inverse().toWorldSpace(b).
+    ///@{
     Box toObjectSpace(const Box& b) const;
     Box toObjectSpace(const AABox& b) const;
+    ///@}
     /// Corners through toWorldSpace(Vector4), face planes through toWorldSpace(Plane).
     Frustum toWorldSpace(const Frustum& f) const;
+    /// The same frame moved by v.
     CoordinateFrame operator+(const Vector3& v) const { return CoordinateFrame(rotation, translation + v, scale); }
+    /// The same frame moved by -v.
     CoordinateFrame operator-(const Vector3& v) const { return CoordinateFrame(rotation, translation - v, scale); }
 
+    /// Exact equality of translation, rotation and scale.
     bool operator==(const CoordinateFrame& c) const {
         return translation == c.translation && rotation == c.rotation && scale == c.scale;
     }
+    /// !(*this == c).
     bool operator!=(const CoordinateFrame& c) const { return !(*this == c); }
+    /// Exactly the identity: zero translation, identity rotation, unit scale.
     bool isIdentity() const;
     /// Rotation and translation within the 32-bit tolerance; scale not compared.
     bool fuzzyEq(const CoordinateFrame& c) const;
     /// Rotation and translation within the 64-bit tolerance of the identity; scale not compared.
     bool fuzzyIsIdentity() const;
+    /// Matrix4(*this).
     Matrix4 toMatrix4() const { return Matrix4(*this); }
 
     /// alpha 1 copies c, 0 copies this; otherwise slerped rotation, blended translation and

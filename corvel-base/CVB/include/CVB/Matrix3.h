@@ -21,40 +21,52 @@ public:
     constexpr Matrix3(float e00, float e01, float e02, float e10, float e11, float e12, float e20, float e21,
                       float e22)
         : elt{{e00, e01, e02}, {e10, e11, e12}, {e20, e21, e22}} {}
+    /// values[r][c] is element (r, c).
     explicit Matrix3(const float values[3][3]);
     /// The rotation of q, normalised first.
     explicit Matrix3(const Quat& q);
+    /// Reads the binary form that serialize writes.
     explicit Matrix3(BinaryInput& b);
     /// An array: "Matrix3" with 9 elements (row-major), "Matrix3::fromAxisAngle" (a Vector3
     /// and radians), "Matrix3::diagonal" (3 numbers) or "Matrix3::identity"; the qualified
     /// names ignore case.
     explicit Matrix3(const Any& any);
 
+    /// Replaces every element, row-major.
     void set(float e00, float e01, float e02, float e10, float e11, float e12, float e20, float e21, float e22) {
         *this = Matrix3(e00, e01, e02, e10, e11, e12, e20, e21, e22);
     }
 
+    /// The shared identity matrix.
     static const Matrix3& identity();
+    /// The shared all-zero matrix.
     static const Matrix3& zero();
+    /// The matrix with these rows.
     static Matrix3 fromRows(const Vector3& r0, const Vector3& r1, const Vector3& r2) {
         return Matrix3(r0.x, r0.y, r0.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z);
     }
+    /// The matrix with these columns.
     static Matrix3 fromColumns(const Vector3& c0, const Vector3& c1, const Vector3& c2) {
         return Matrix3(c0.x, c1.x, c2.x, c0.y, c1.y, c2.y, c0.z, c1.z, c2.z);
     }
+    /// The diagonal matrix with these elements.
+    ///@{
     static Matrix3 diagonal(float a, float b, float c) { return Matrix3(a, 0, 0, 0, b, 0, 0, 0, c); }
     static Matrix3 diagonal(const Vector3& d) { return diagonal(d.x, d.y, d.z); }
+    ///@}
     /// Normalises the axis, then fromUnitAxisAngle.
     static Matrix3 fromAxisAngle(const Vector3& axis, float angle) { return fromUnitAxisAngle(axis.direction(), angle); }
     /// Rotation by angle radians about the unit axis u.
     static Matrix3 fromUnitAxisAngle(const Vector3& u, float angle);
     /// R_A(a) * R_B(b) * R_C(c) for the order ABC of the name; angles in that order.
+    ///@{
     static Matrix3 fromEulerAnglesXYZ(float x, float y, float z);
     static Matrix3 fromEulerAnglesXZY(float x, float z, float y);
     static Matrix3 fromEulerAnglesYXZ(float y, float x, float z);
     static Matrix3 fromEulerAnglesYZX(float y, float z, float x);
     static Matrix3 fromEulerAnglesZXY(float z, float x, float y);
     static Matrix3 fromEulerAnglesZYX(float z, float y, float x);
+    ///@}
     /// The shortest rotation taking the direction of from to that of to.
     static Matrix3 fromFromTo(const Vector3& from, const Vector3& to);
     /// Takes from to to, bringing (0, 1, 0) towards up.
@@ -69,15 +81,23 @@ public:
     float* operator[](int r) { return elt[r]; }
     const float* operator[](int r) const { return elt[r]; }
     ///@}
+    /// The nine elements, row by row.
+    ///@{
     operator float*() { return &elt[0][0]; }
     operator const float*() const { return &elt[0][0]; }
+    ///@}
 
     /// Checked always: an index outside 0 ... 2 raises the failure check and stops.
     Vector3 row(int r) const;
+    /// Column c; checked like row.
     Vector3 column(int c) const;
+    /// Replaces row r.
     void setRow(int r, const Vector3& v);
+    /// Replaces column c.
     void setColumn(int c, const Vector3& v);
 
+    /// Elementwise sum, difference, negation and scaling; operator* between matrices is the matrix product.
+    ///@{
     Matrix3 operator+(const Matrix3& m) const;
     Matrix3 operator-(const Matrix3& m) const;
     Matrix3 operator-() const;
@@ -91,6 +111,7 @@ public:
     Matrix3& operator*=(const Matrix3& m) { return *this = *this * m; }
     Matrix3 operator*(float s) const;
     Matrix3& operator*=(float s) { return *this = *this * s; }
+    ///@}
     /// Each element times 1/s.
     Matrix3& operator/=(float s) { return *this = *this * (1.0f / s); }
     /// Summed column by column, ((C0 v.x + C1 v.y) + C2 v.z): element by element the same sums
@@ -112,41 +133,55 @@ public:
         }
         out = r;
     }
+    /// out = a.transpose().
     static void _transpose(const Matrix3& a, Matrix3& out) { out = a.transpose(); }
 
+    /// Exact elementwise equality.
     bool operator==(const Matrix3& m) const;
+    /// !(*this == m).
     bool operator!=(const Matrix3& m) const { return !(*this == m); }
     /// Every element within the 32-bit tolerance taken from this matrix's element.
     bool fuzzyEq(const Matrix3& m) const;
 
+    /// Rows and columns swapped.
     Matrix3 transpose() const {
         return Matrix3(elt[0][0], elt[1][0], elt[2][0], elt[0][1], elt[1][1], elt[2][1], elt[0][2], elt[1][2], elt[2][2]);
     }
+    /// The determinant, expanded along the first row.
     float determinant() const;
     /// out = the inverse and true; false when |determinant| <= tolerance, out then holding the
     /// unscaled adjugate.
     bool inverse(Matrix3& out, float tolerance = 1e-6f) const;
     /// The two-argument form's output whatever its result (the adjugate for a singular input).
     Matrix3 inverse(float tolerance = 1e-6f) const;
+    /// The columns (x, y, z axes) form a right-handed system: (X x Y) . Z > 0.
     bool isRightHanded() const;
+    /// The columns are unit length and pairwise perpendicular, within the 32-bit tolerance.
     bool isOrthonormal() const;
     /// Gram-Schmidt on the columns; no guard against zero columns.
     void orthonormalize();
     /// The rotation as a unit axis and an angle in [0, pi].
     void toAxisAngle(Vector3& axis, float& angle) const;
     /// The angles of fromEulerAnglesABC; false (with the last angle 0) in gimbal lock.
+    ///@{
     bool toEulerAnglesXYZ(float& x, float& y, float& z) const;
     bool toEulerAnglesXZY(float& x, float& z, float& y) const;
     bool toEulerAnglesYXZ(float& y, float& x, float& z) const;
     bool toEulerAnglesYZX(float& y, float& z, float& x) const;
     bool toEulerAnglesZXY(float& z, float& x, float& y) const;
     bool toEulerAnglesZYX(float& z, float& y, float& x) const;
+    ///@}
 
     /// Largest column sum / row sum of absolute values.
+    ///@{
     float l1Norm() const;
     float lInfNorm() const;
+    ///@}
+    /// l1Norm() of this - m.
     float diffOneNorm(const Matrix3& m) const { return (*this - m).l1Norm(); }
+    /// The sum of the squared elements.
     float squaredFrobeniusNorm() const;
+    /// sqrt(squaredFrobeniusNorm()).
     float frobeniusNorm() const;
     /// The largest singular value.
     float spectralNorm() const;
@@ -177,8 +212,11 @@ private:
     float elt[3][3];
 };
 
+/// m * s.
+///@{
 inline Matrix3 operator*(float s, const Matrix3& m) { return m * s; }
 inline Matrix3 operator*(double s, const Matrix3& m) { return m * static_cast<float>(s); }
 inline Matrix3 operator*(int s, const Matrix3& m) { return m * static_cast<float>(s); }
+///@}
 
 }  // namespace CVB
