@@ -34,6 +34,7 @@ class TextInput;
 
 class Any {
 public:
+    /// The kind of value; UNDECIDED_EMPTY is an empty container not yet known to be an ARRAY or a TABLE.
     enum Type { NIL = 0, BOOLEAN = 1, NUMBER = 2, STRING = 3, ARRAY = 4, TABLE = 5, UNDECIDED_EMPTY = 6 };
 
     /// The bracket pairs a container is written with.
@@ -41,16 +42,21 @@ public:
     static const char* const BRACKET;  ///< "[]"
     static const char* const BRACE;    ///< "{}"
 
+    /// The entries of a TABLE.
     using AnyTable = Table<std::string, Any>;
 
     /// Where a value was read: empty file name and zero positions for values made in code.
     class Source {
     public:
+        /// The input's name.
         std::string filename;
+        /// 1-based line of the value's first token.
         int line = 0;
+        /// 1-based column of the value's first token.
         int character = 0;
 
         Source() = default;
+        /// A position in the named input.
         Source(const std::string& filename, int line, int character)
             : filename(filename), line(line), character(character) {}
     };
@@ -58,6 +64,7 @@ public:
     /// A read-only lookup of an absent key, or the read of a placeholder entry.
     class KeyNotFound : public ParseError {
     public:
+        /// The key that was looked up.
         std::string key;
 
         /// Positioned at source; a source without a file gets -1 positions.
@@ -68,9 +75,12 @@ public:
     /// An array index outside 0 ... size - 1.
     class IndexOutOfBounds : public ParseError {
     public:
+        /// The index asked for.
         int index;
+        /// The array's size.
         int size;
 
+        /// Positioned at source.
         IndexOutOfBounds(int index, int size, const Source& source);
         ~IndexOutOfBounds() override;
     };
@@ -78,6 +88,7 @@ public:
     /// NIL.
     Any() = default;
     /// NUMBER; a char gives its character code.
+    ///@{
     Any(double x) : m_simple{x}, m_type(NUMBER) {}
     Any(float x) : Any(static_cast<double>(x)) {}
     Any(int x) : Any(static_cast<double>(x)) {}
@@ -87,6 +98,7 @@ public:
     Any(long long x) : Any(static_cast<double>(x)) {}
     Any(short x) : Any(static_cast<double>(x)) {}
     Any(char x) : Any(static_cast<double>(x)) {}
+    ///@}
     /// BOOLEAN.
     Any(bool b) : m_type(BOOLEAN) { m_simple.b = b; }
     /// STRING.
@@ -114,16 +126,18 @@ public:
 
     /// Copies share the source's record. Reading a placeholder raises KeyNotFound.
     Any(const Any& other);
+    /// Takes other's contents; other is left NIL.
     Any(Any&& other) noexcept;
     ~Any() { release(); }
     /// Copy-and-swap, so a value may be assigned from one it contains (a = a[0]).
     ///@{
     Any& operator=(const Any& other);
     ///@}
-    /// Takes other's contents; other is left valid.
+    /// Takes other's contents; other is left NIL.
     Any& operator=(Any&& other) noexcept;
     /// NIL gives Any(); ARRAY, TABLE and UNDECIDED_EMPTY give Any(t); any other type is a failure check.
     Any& operator=(Type t);
+    /// *this = Any(v), for any value an Any can be made from.
     template <class T>
         requires(!std::is_same_v<std::remove_cvref_t<T>, Any> && !std::is_same_v<std::remove_cvref_t<T>, Type>)
     Any& operator=(const T& v) {
@@ -131,31 +145,43 @@ public:
     }
 
     /// The value parsed from text / loaded from a file.
+    ///@{
     static Any parse(const std::string& text);
     static Any fromFile(const std::string& filename);
+    ///@}
 
+    /// The kind of value; reading a placeholder raises KeyNotFound.
     Type type() const {
         checkPlaceholder();
         return static_cast<Type>(m_type);
     }
+    /// type() == NIL.
     bool isNil() const { return type() == NIL; }
     /// Require NUMBER, BOOLEAN and STRING, else the "Must have type" ParseError.
+    ///@{
     double number() const;
     float floatValue() const { return static_cast<float>(number()); }
     bool boolean() const;
     const std::string& string() const;
+    ///@}
 
     /// Numbers to integers: NaN gives 0 and values outside the range saturate. int rounds to
     /// nearest, ties to even; unsigned int adds 0.5 and truncates toward zero.
+    ///@{
     operator int() const;
     operator unsigned int() const;
+    ///@}
+    /// The conversions floatValue(), number(), boolean() and string().
+    ///@{
     operator float() const { return floatValue(); }
     operator double() const { return number(); }
     operator bool() const { return boolean(); }
     operator std::string() const { return string(); }
+    ///@}
 
     /// Elements of an ARRAY or entries of a TABLE; 0 for UNDECIDED_EMPTY.
     int size() const;
+    /// size().
     int length() const { return size(); }
     /// The elements (empty for UNDECIDED_EMPTY); requires ARRAY.
     const Array<Any>& array() const;
@@ -188,9 +214,11 @@ public:
     void set(const std::string& key, const V& value) {
         _set(key, Any(value));
     }
+    /// Stores a copy of value under key: what set() calls.
     void _set(const std::string& key, const Any& value);
 
     /// Appends copies in order; requires ARRAY (UNDECIDED_EMPTY becomes ARRAY).
+    ///@{
     template <class V0>
     void append(const V0& v0) {
         _append(Any(v0));
@@ -207,10 +235,14 @@ public:
     void append(const V0& v0, const V1& v1, const V2& v2, const V3& v3) {
         _append(Any(v0), Any(v1), Any(v2), Any(v3));
     }
+    ///@}
+    /// The forms of append() for values that are already Any.
+    ///@{
     void _append(const Any& v0);
     void _append(const Any& v0, const Any& v1);
     void _append(const Any& v0, const Any& v1, const Any& v2);
     void _append(const Any& v0, const Any& v1, const Any& v2, const Any& v3);
+    ///@}
 
     /// Grows an ARRAY by one NIL element and returns it for writing.
     Any& next();
@@ -225,14 +257,21 @@ public:
     ///@}
 
     /// The record's name; empty without one. Setting creates a record if needed.
+    ///@{
     const std::string& name() const;
     void setName(const std::string& name);
+    ///@}
     /// Require ARRAY or TABLE; compare ignoring ASCII case.
+    ///@{
     bool nameEquals(const std::string& s) const;
     bool nameBeginsWith(const std::string& s) const;
+    ///@}
+    /// The comment stored with the value; empty without one.
     const std::string& comment() const;
+    /// Stores the comment written before the value in its text form; creates a record if needed.
     void setComment(const std::string& comment);
 
+    /// Where the value was read (see Source).
     Source source() const;
     /// The folder of source().filename; empty without a record.
     std::string sourceDirectory() const;
@@ -243,6 +282,7 @@ public:
     /// Same type and value; containers also compare names and contents. Comments, brackets,
     /// separators and sources do not take part.
     bool operator==(const Any& other) const;
+    /// !(*this == other).
     bool operator!=(const Any& other) const { return !(*this == other); }
 
     /// "NIL", "BOOLEAN", "NUMBER", "STRING", "ARRAY", "TABLE"; a failure check (and "") otherwise.
@@ -250,9 +290,11 @@ public:
 
     /// Each raises a ParseError at the value's source: "Parse error while reading the contents
     /// of <name>" (or "Parse error" when unnamed), then ": " and the text.
+    ///@{
     void verify(bool ok, const std::string& text = std::string()) const;
     void verifyType(Type t) const;
     void verifyType(Type t1, Type t2) const;
+    ///@}
     /// Exact, case-sensitive name checks.
     ///@{
     void verifyName(const std::string& n) const;
@@ -261,6 +303,8 @@ public:
     void verifyName(const std::string& n1, const std::string& n2, const std::string& n3,
                     const std::string& n4) const;
     ///@}
+    /// The name begins with one of the prefixes (case-sensitive), else the "Name must be ..." ParseError.
+    ///@{
     void verifyNameBeginsWith(const std::string& p) const;
     void verifyNameBeginsWith(const std::string& p1, const std::string& p2) const;
     void verifyNameBeginsWith(const std::string& p1, const std::string& p2, const std::string& p3) const;
@@ -273,6 +317,7 @@ public:
     void verifyNameBeginsWith(const std::string& p1, const std::string& p2, const std::string& p3,
                               const std::string& p4, const std::string& p5, const std::string& p6,
                               const std::string& p7) const;
+    ///@}
     /// Require ARRAY or TABLE.
     ///@{
     void verifySize(int n) const;
@@ -287,8 +332,11 @@ public:
     void save(const std::string& filename) const;
     /// The text form / the JSON form as a string. In JSON, coerce drops what JSON cannot
     /// express (names, comments, include lines) instead of throwing a std::string.
+    ///@{
     std::string unparse(const TextOutput::Settings& settings = TextOutput::Settings()) const;
     std::string unparseJSON(const TextOutput::Settings& settings = TextOutput::Settings(), bool coerce = false) const;
+    ///@}
+    /// Writes the text (or, with json, the JSON) form to to; coerce as for unparseJSON.
     void serialize(TextOutput& to, bool json = false, bool coerce = false) const;
     /// Reads one value from the caller's tokenizer; the token after it is pushed back.
     void deserialize(TextInput& ti);
@@ -300,6 +348,7 @@ public:
     /// Replaces this value with the one parsed from text.
     void _parse(const std::string& text);
 
+    /// Exchanges the contents of this and other.
     void swap(Any& other) noexcept {
         std::swap(m_data, other.m_data);
         std::swap(m_simple, other.m_simple);
