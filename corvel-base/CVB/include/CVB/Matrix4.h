@@ -67,7 +67,8 @@ public:
     static Matrix4 pitchDegrees(float degrees);
     static Matrix4 rollDegrees(float degrees);
     ///@}
-    /// The orthographic projection of the box [left, right] x [bottom, top] x [-nearval, -farval] to [-1, 1] on each axis; upDirection -1 turns the y axis over.
+    /// The orthographic projection of the box [left, right] x [bottom, top] x [-nearval, -farval]
+    /// to [-1, 1] on each axis; upDirection -1 turns the y axis over.
     static Matrix4 orthogonalProjection(float left, float right, float bottom, float top, float nearval, float farval,
                                         float upDirection = -1.0f);
     /// The same over a screen rectangle, whose y grows downwards: left x0, right x1, bottom y1,

@@ -140,7 +140,8 @@ public:
         return d < 1.0f ? 2.0f * std::acos(d) : 0.0f;
     }
 
-    /// The logarithm: vector part times atan2(|v|, w) / |v|, real part the log of the magnitude; a pure real gives (pi, 0, 0, log(-w)) for negative w and NaN for 0.
+    /// The logarithm: vector part times atan2(|v|, w) / |v|, real part the log of the magnitude; a pure
+    /// real gives (pi, 0, 0, log(-w)) for negative w and NaN for 0.
     Quat log() const;
     /// Ignores the real part; a zero vector part gives NaN in x, y, z.
     Quat exp() const;

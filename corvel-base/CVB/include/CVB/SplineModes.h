@@ -14,7 +14,8 @@ class Any;
 class BinaryInput;
 class BinaryOutput;
 
-/// What a curve does outside its keys: repeats them (CYCLIC), continues along the end segments (LINEAR) or holds the end values (CLAMP).
+/// What a curve does outside its keys: repeats them (CYCLIC), continues along the end segments (LINEAR) or
+/// holds the end values (CLAMP).
 class SplineExtrapolationMode {
 public:
     /// The named values.
