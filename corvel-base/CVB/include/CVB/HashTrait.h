@@ -81,6 +81,7 @@ struct HashTrait {
 
 /// Integers and enumerations are their own codes; Table takes the code modulo a bucket count
 /// that is never a power of two, so no mixing is needed to spread consecutive keys.
+/// \ingroup memory
 template <class T>
     requires(std::is_integral_v<T> || std::is_enum_v<T>)
 struct HashTrait<T> {
@@ -103,6 +104,7 @@ struct HashTrait<T*> {
 };
 
 /// Strings hash their bytes with SuperFastHash, the length as initial hash.
+/// \ingroup memory
 template <>
 struct HashTrait<std::string> {
     /// superFastHash(key.data(), key.size()).
@@ -122,6 +124,7 @@ struct HashTrait<unsigned __int128> {
 };
 
 /// Key identity for Table and Set: operator==, unless a specialisation says otherwise.
+/// \ingroup memory
 template <class T>
 struct EqualsTrait {
     /// a == b.

@@ -12,6 +12,7 @@
 namespace CVB {
 
 /// Two 32-bit integer components.
+/// \ingroup math
 struct Vector2int32 {
     /// The x component.
     std::int32_t x = 0;
@@ -26,6 +27,7 @@ struct Vector2int32 {
 };
 
 /// Two 16-bit integer components.
+/// \ingroup math
 struct Vector2int16 {
     /// The x component.
     std::int16_t x = 0;
@@ -55,6 +57,7 @@ struct Vector2unorm16 {
 };
 
 /// Three 32-bit integer components.
+/// \ingroup math
 struct Vector3int32 {
     /// The x component.
     std::int32_t x = 0;
@@ -71,6 +74,7 @@ struct Vector3int32 {
 };
 
 /// Three 16-bit integer components.
+/// \ingroup math
 struct Vector3int16 {
     /// The x component.
     std::int16_t x = 0;

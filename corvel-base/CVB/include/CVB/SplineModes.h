@@ -16,6 +16,7 @@ class BinaryOutput;
 
 /// What a curve does outside its keys: repeats them (CYCLIC), continues along the end segments (LINEAR) or
 /// holds the end values (CLAMP).
+/// \ingroup math
 class SplineExtrapolationMode {
 public:
     /// The named values.
@@ -82,6 +83,7 @@ private:
 };
 
 /// How a curve runs between neighbouring keys: straight (LINEAR) or smooth (CUBIC).
+/// \ingroup math
 class SplineInterpolationMode {
 public:
     /// The named values.
