@@ -15,11 +15,16 @@ int main() {
     std::printf("%llu words, capacity %llu\n", static_cast<unsigned long long>(words.size()),
                 static_cast<unsigned long long>(words.getCapacity()));
 
-    // operator[] creates a missing entry with a default-initialised value (0 for int).
+    // getPointer answers null for an absent key; set() creates the entry. (operator[] creates a
+    // missing entry too, but default-initialises its value: an int would be left unset.)
     CVB::Table<std::string, int> counts;
     CVB::Set<std::string> longWords;
     for (const std::string& word : words) {
-        ++counts[word];
+        if (int* count = counts.getPointer(word)) {
+            ++*count;
+        } else {
+            counts.set(word, 1);
+        }
         if (word.size() > 4) {
             longWords.insert(word);
         }
@@ -35,7 +40,6 @@ int main() {
     std::printf("\"rope\" is %s, \"harbour\" is %s\n", longWords.contains("rope") ? "long" : "short",
                 longWords.contains("harbour") ? "long" : "short");
 
-    // getPointer answers null for an absent key instead of creating it.
     const int* anchors = counts.getPointer("anchor");
     std::printf("anchor: %s, %llu distinct words\n", anchors == nullptr ? "absent" : "present",
                 static_cast<unsigned long long>(counts.size()));
