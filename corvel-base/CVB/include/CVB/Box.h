@@ -39,10 +39,9 @@ public:
     /// Edge i as a unit vector.
     Vector3 axis(int i) const { return m_edge[i].direction(); }
     /// Length of edge i.
-    ///@{
     float extent(int i) const { return m_edge[i].length(); }
+    /// The three edge lengths.
     Vector3 extent() const { return Vector3(extent(0), extent(1), extent(2)); }
-    ///@}
     /// The centre point.
     const Vector3& center() const { return m_center; }
     /// The surface area, kept from construction.

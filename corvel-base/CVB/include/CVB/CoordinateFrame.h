@@ -29,13 +29,15 @@ public:
 
     /// Identity rotation, zero translation, unit scale; every constructor without a scale sets
     /// it to (1, 1, 1).
-    ///@{
     CoordinateFrame() : rotation(Matrix3::identity()), scale(1.0f, 1.0f, 1.0f) {}
+    /// Translation t, identity rotation.
     explicit CoordinateFrame(const Vector3& t) : rotation(Matrix3::identity()), translation(t), scale(1.0f, 1.0f, 1.0f) {}
+    /// Rotation r, zero translation.
     explicit CoordinateFrame(const Matrix3& r) : rotation(r), scale(1.0f, 1.0f, 1.0f) {}
+    /// Rotation r, translation t.
     CoordinateFrame(const Matrix3& r, const Vector3& t) : rotation(r), translation(t), scale(1.0f, 1.0f, 1.0f) {}
+    /// Rotation r, translation t, scale s.
     CoordinateFrame(const Matrix3& r, const Vector3& t, const Vector3& s) : rotation(r), translation(t), scale(s) {}
-    ///@}
     /// UprightFrame::toCoordinateFrame(): rotation by yaw about y times pitch about x; unit scale.
     explicit CoordinateFrame(const UprightFrame& u);
     /// The rotation and translation stored in the stream; unit scale.
@@ -82,11 +84,11 @@ public:
     /// R * n.
     Vector3 normalToWorldSpace(const Vector3& n) const { return rotation * n; }
     /// transpose(R) * (p - t); the scale is not undone.
-    ///@{
     Vector3 pointToObjectSpace(const Vector3& p) const { return transposeTimes(p - translation); }
+    /// transpose(R) * v.
     Vector3 vectorToObjectSpace(const Vector3& v) const { return transposeTimes(v); }
+    /// transpose(R) * n.
     Vector3 normalToObjectSpace(const Vector3& n) const { return transposeTimes(n); }
-    ///@}
     /// The same over arrays; out is resized to the input's size.
     ///@{
     void pointToWorldSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
@@ -97,10 +99,9 @@ public:
     void normalToObjectSpace(const Array<Vector3>& v, Array<Vector3>& out) const;
     ///@}
     /// (R * v.xyz + t * v.w, v.w).
-    ///@{
     Vector4 toWorldSpace(const Vector4& v) const;
+    /// inverse().toWorldSpace(v).
     Vector4 toObjectSpace(const Vector4& v) const { return inverse().toWorldSpace(v); }
-    ///@}
 
     /// The product of the two transforms, read back with Matrix4::approxCoordinateFrame.
     CoordinateFrame operator*(const CoordinateFrame& other) const;

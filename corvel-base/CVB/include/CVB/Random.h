@@ -84,7 +84,7 @@ protected:
         GMutex* m_mutex;
     };
 
-    /// Guards the regeneration of the state of a threadsafe generator.
+    /// The lock a threadsafe generator holds for each draw (see DrawLock).
     GMutex mutex;
     /// N words, allocated when the generator is seeded; null for a derived generator.
     std::uint32_t* state = nullptr;

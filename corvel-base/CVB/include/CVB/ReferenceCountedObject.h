@@ -14,7 +14,7 @@ public:
 
 protected:
     ReferenceCountedObject() = default;
-    /// A copy does not take over the original's owners: it starts owned by nobody.
+    /// Ownership is not copied: a copy starts owned by nobody, an assigned object keeps its owners.
     ///@{
     ReferenceCountedObject(const ReferenceCountedObject&) = default;
     ReferenceCountedObject& operator=(const ReferenceCountedObject&) = default;

@@ -71,10 +71,9 @@ public:
     /// Formats in the "C" locale and appends the result, converting newlines and wrapping.
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     /// The format by value: variadic arguments cannot follow a reference.
-    ///@{
     void printf(const std::string fmt, ...);
+    /// As printf, over an argument list the caller started and ends.
     void vprintf(const char* fmt, va_list argPtr) __attribute__((format(printf, 2, 0)));
-    ///@}
 
     /// The symbol and one space; an empty symbol writes nothing.
     ///@{
