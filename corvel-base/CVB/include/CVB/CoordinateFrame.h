@@ -110,7 +110,7 @@ public:
     /// inverse() * c: c seen from this frame.
     CoordinateFrame toObjectSpace(const CoordinateFrame& c) const { return inverse() * c; }
 
-    /// Whole shapes between object and world space. The scale is not applied to shapes.
+    // Whole shapes between object and world space. The scale is not applied to shapes.
     /// The ray from the translation along lookVector().
     Ray lookRay() const;
     /// The plane moved into world space.
