@@ -58,10 +58,12 @@ set(CPACK_DEBIAN_CORVELBASE_PACKAGE_CONTROL_EXTRA
 
 set(CPACK_COMPONENT_CORVELBASEDEVELOPMENT_DESCRIPTION "engine core library of Pigmora - development files
 The headers of libCorvelBase, its link name, a CMake package
-(find_package(CorvelBase CONFIG)) and a pkg-config file (corvel-base).")
+(find_package(CorvelBase CONFIG)) and a pkg-config file (corvel-base),
+with the API reference, a guide and example programs.")
 set(CPACK_DEBIAN_CORVELBASEDEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_CORVELBASEDEVELOPMENT_PACKAGE_SHLIBDEPS OFF)
-set(_dev_depends "libcorvelbase1 (= ${CORVEL_DEB_VERSION})")
+# The API reference's pages load Debian's jQuery instead of a copy of their own.
+set(_dev_depends "libcorvelbase1 (= ${CORVEL_DEB_VERSION}), libjs-jquery")
 if(CORVEL_USE_MIMALLOC)
   # The inline allocation in the headers calls the allocator the library was built with.
   string(APPEND _dev_depends ", libmimalloc-dev")

@@ -1,12 +1,15 @@
-// The allocator behind System's memory primitives, fixed when the library is built and
-// installed with it, so that the inline allocation in System.h and the library itself always
-// use the same one. This is the normal build's choice (mimalloc); a build that chooses the C
-// library (the sanitizer and fuzz builds) writes its own copy of this file ahead of this folder
-// in the include path and installs that copy instead.
+/// \file
+/// The allocator behind System's memory primitives, fixed when the library is built and
+/// installed with it, so that the inline allocation in System.h and the library itself always
+/// use the same one. This is the normal build's choice (mimalloc); a build that chooses the C
+/// library (the sanitizer and fuzz builds) writes its own copy of this file ahead of this folder
+/// in the include path and installs that copy instead.
+/// \ingroup memory
 #pragma once
 
 #include <cstddef>
 
+/// 1 when the library allocates through mimalloc, 0 when through the C library.
 #define CVB_ALLOCATOR_MIMALLOC 1
 
 #if CVB_ALLOCATOR_MIMALLOC

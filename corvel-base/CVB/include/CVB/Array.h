@@ -1,12 +1,14 @@
-// Growable contiguous sequence: every list the library keeps is an Array. Storage comes from a
-// MemoryManager; the first allocation is exact, later growth is geometric with a factor that
-// falls as the array gets larger, and the capacity never shrinks while the array lives.
-//
-// Invariant: count <= capacity and count < 0xFFFFFFFF; slots [0, count) hold constructed
-// elements, slots [count, capacity) are raw storage; data is null exactly when capacity is 0.
-// Failures (a count of 0xFFFFFFFF or more, a manager without storage) go through the failure
-// check; if the hook lets the operation go on, it throws std::length_error or std::bad_alloc
-// and leaves the array as it was.
+/// \class CVB::Array
+/// Growable contiguous sequence: every list the library keeps is an Array. Storage comes from a
+/// MemoryManager; the first allocation is exact, later growth is geometric with a factor that
+/// falls as the array gets larger, and the capacity never shrinks while the array lives.
+///
+/// Invariant: count <= capacity and count < 0xFFFFFFFF; slots [0, count) hold constructed
+/// elements, slots [count, capacity) are raw storage; data is null exactly when capacity is 0.
+/// Failures (a count of 0xFFFFFFFF or more, a manager without storage) go through the failure
+/// check; if the hook lets the operation go on, it throws std::length_error or std::bad_alloc
+/// and leaves the array as it was.
+/// \ingroup memory
 #pragma once
 
 #include "CVB/MemoryManager.h"
@@ -26,15 +28,18 @@ namespace CVB {
 template <class T, std::size_t MIN_ELEMENTS = 10>
 class Array {
 public:
+    /// The element type.
     using value_type = T;
+    /// Pointer iteration over the elements.
     using Iterator = T*;
+    /// Pointer iteration over constant elements.
     using ConstIterator = const T*;
 
-    // Empty, with the process-wide default manager; allocates nothing.
+    /// Empty, with the process-wide default manager; allocates nothing.
     Array() : memoryManager(MemoryManager::create()) {}
-    // Empty, allocating from manager.
+    /// Empty, allocating from manager.
     explicit Array(MemoryManager::Ref manager) : memoryManager(std::move(manager)) {}
-    // Deep copy with the default manager; the first allocation is exactly other.size() slots.
+    /// Deep copy with the default manager; the first allocation is exactly other.size() slots.
     Array(const Array& other) : memoryManager(MemoryManager::create()) {
         if (other.count == 0) {
             return;
@@ -50,7 +55,7 @@ public:
         count = other.count;
         capacity = other.count;
     }
-    // Takes the storage and shares the manager that allocated it; other is left empty.
+    /// Takes the storage and shares the manager that allocated it; other is left empty.
     Array(Array&& other) noexcept
         : data(std::exchange(other.data, nullptr)),
           count(std::exchange(other.count, 0)),
@@ -58,7 +63,8 @@ public:
           memoryManager(other.memoryManager) {}
     ~Array() { release(); }
 
-    // Resizes to other's count (shrinking allowed), then copy-assigns slot by slot.
+    /// Resizes to other's count (shrinking allowed), then copy-assigns slot by slot.
+    ///@{
     Array& operator=(const Array& other) {
         resize(other.count, true);
         for (std::uint64_t i = 0; i < count; ++i) {
@@ -66,6 +72,8 @@ public:
         }
         return *this;
     }
+    ///@}
+    /// Takes other's storage and manager after releasing this array's; other is left empty.
     Array& operator=(Array&& other) noexcept {
         if (this != &other) {
             release();
@@ -77,24 +85,32 @@ public:
         return *this;
     }
 
+    /// The number of elements.
     std::uint64_t size() const { return count; }
+    /// The number of slots allocated.
     std::uint64_t getCapacity() const { return capacity; }
-    // max(MIN_ELEMENTS, 32 bytes / element size): 32 slots for bytes, 16 for 16-bit values, else 10.
+    /// max(MIN_ELEMENTS, 32 bytes / element size): 32 slots for bytes, 16 for 16-bit values, else 10.
     static constexpr std::uint64_t minCapacity() {
         return std::max<std::uint64_t>(MIN_ELEMENTS, 32 / sizeof(T));
     }
+    /// The manager the storage comes from.
     const MemoryManager::Ref& getMemoryManager() const { return memoryManager; }
 
-    // Unchecked.
+    /// Unchecked.
+    ///@{
     T& operator[](std::uint64_t i) { return data[i]; }
     const T& operator[](std::uint64_t i) const { return data[i]; }
+    ///@}
+    /// Pointers to the first element and one past the last.
+    ///@{
     T* begin() { return data; }
     T* end() { return data + count; }
     const T* begin() const { return data; }
     const T* end() const { return data + count; }
+    ///@}
 
-    // Destroys or default-initialises at the end; moves to a fresh buffer when growing, or (same
-    // capacity) when shrinkAllowed and n falls to a third of the capacity.
+    /// Destroys or default-initialises at the end; moves to a fresh buffer when growing, or (same
+    /// capacity) when shrinkAllowed and n falls to a third of the capacity.
     void resize(std::uint64_t n, bool shrinkAllowed) {
         if (n >= 0xFFFFFFFFULL) {
             failureCheck("n < 0xFFFFFFFF",
@@ -133,7 +149,7 @@ public:
         }
     }
 
-    // Adds a copy of value at the end; value may be an element of this array.
+    /// Adds a copy of value at the end; value may be an element of this array.
     void append(const T& value) {
         if (count < capacity) [[likely]] {
             new (data + count) T(value);
@@ -143,7 +159,7 @@ public:
         appendGrowing(value);
     }
 
-    // Removes [position, position + k) from this array, keeping the order of the rest; may shrink.
+    /// Removes [position, position + k) from this array, keeping the order of the rest; may shrink.
     void remove(T* position, std::uint64_t k = 1) {
         const auto start = static_cast<std::uint64_t>(position - data);
         for (std::uint64_t i = start; i + k < count; ++i) {
@@ -152,11 +168,12 @@ public:
         resize(count - k, true);
     }
 
-    // Drops every element and keeps the storage.
+    /// Drops every element and keeps the storage.
     void fastClear() { resize(0, false); }
+    /// Drops every element; with shrink, the storage is released too.
     void clear(bool shrink = true) { resize(0, shrink); }
 
-    // True when an element == value; scans from the front.
+    /// True when an element == value; scans from the front.
     bool contains(const T& value) const {
         for (std::uint64_t i = 0; i < count; ++i) {
             if (data[i] == value) {
@@ -166,8 +183,8 @@ public:
         return false;
     }
 
-    // Introspective sort (not stable): ascending by operator< when direction is 1, otherwise
-    // descending by compareGT.
+    /// Introspective sort (not stable): ascending by operator< when direction is 1, otherwise
+    /// descending by compareGT.
     void sort(int direction = 1) {
         if (direction == 1) {
             std::sort(begin(), end(), [](const T& a, const T& b) { return a < b; });
@@ -176,7 +193,7 @@ public:
         }
     }
 
-    // True when a is greater than b; for strings, bytewise with the longer string winning ties.
+    /// True when a is greater than b; for strings, bytewise with the longer string winning ties.
     static bool compareGT(const T& a, const T& b) { return b < a; }
 
 private:
@@ -297,26 +314,32 @@ private:
     }
 };
 
-// Its first N elements live inside the object (all default-constructed with it); elements N
-// and up live in an Array.
+/// Its first N elements live inside the object (all default-constructed with it); elements N
+/// and up live in an Array.
+/// \ingroup memory
 template <class T, int N>
 class SmallArray {
 public:
     SmallArray() = default;
 
+    /// The number of elements.
     int size() const { return count; }
-    // rest holds max(0, n - N) elements; the inline elements stay constructed whatever n is.
+    /// rest holds max(0, n - N) elements; the inline elements stay constructed whatever n is.
     void resize(int n, bool shrinkAllowed) {
         rest.resize(n > N ? static_cast<std::uint64_t>(n - N) : 0, shrinkAllowed);
         count = n;
     }
+    /// Adds a copy of value at the end.
     void append(const T& value) {
         resize(count + 1, false);
         (*this)[count - 1] = value;
     }
+    /// Element i: inline for i < N, else in the overflow Array. No bounds check.
+    ///@{
     T& operator[](int i) { return i < N ? embedded[i] : rest[static_cast<std::uint64_t>(i - N)]; }
     const T& operator[](int i) const { return i < N ? embedded[i] : rest[static_cast<std::uint64_t>(i - N)]; }
-    // The elements beyond the inline ones, for callers that need to see where they live.
+    ///@}
+    /// The elements beyond the inline ones, for callers that need to see where they live.
     const Array<T>& overflow() const { return rest; }
 
 private:

@@ -1,6 +1,8 @@
-// Writer of typed values into a growable in-memory buffer, in a byte order chosen by the
-// caller, with the same encoding BinaryInput reads. A file writer hands its buffer to the file
-// on commit, and flushes the front of the buffer to disk when a huge output outgrows memory.
+/// \file
+/// Writer of typed values into a growable in-memory buffer, in a byte order chosen by the
+/// caller, with the same encoding BinaryInput reads. A file writer hands its buffer to the file
+/// on commit, and flushes the front of the buffer to disk when a huge output outgrows memory.
+/// \ingroup files
 #pragma once
 
 #include "CVB/Array.h"
@@ -15,64 +17,71 @@
 
 namespace CVB {
 
-// The math wing defines the readers and writers of its vectors and colours beside the types
-// themselves (Vector3.cpp ...), so files know them by name only.
+/// The math wing defines the readers and writers of its vectors and colours beside the types
+/// themselves (Vector3.cpp ...), so files know them by name only.
 class Vector2;
 class Vector3;
 class Vector4;
 class Color3;
 class Color4;
 
-// Errors are thrown as character strings (type const char*): running out of memory, a disk
-// write that fails during a flush, and refusals of compress.
+/// Errors are thrown as character strings (type const char*): running out of memory, a disk
+/// write that fails during a flush, and refusals of compress.
+/// \ingroup files
 class BinaryOutput {
 public:
-    // Writes to memory, in the machine byte order until setEndian is called.
+    /// Writes to memory, in the machine byte order until setEndian is called.
     BinaryOutput();
-    // Writes to the named file, creating its directory and creating or truncating the file at
-    // once; ok() is false when that fails.
+    /// Writes to the named file, creating its directory and creating or truncating the file at
+    /// once; ok() is false when that fails.
     BinaryOutput(const std::string& filename, CVBEndian fileEndian);
-    // Frees the buffer; writes nothing to the file.
+    /// Frees the buffer; writes nothing to the file.
     virtual ~BinaryOutput();
 
     BinaryOutput(const BinaryOutput&) = delete;
     BinaryOutput& operator=(const BinaryOutput&) = delete;
 
-    // Writes the buffer to the file, appending after what is already there. The buffer is kept,
-    // so committing twice writes it twice. ok() turns false when the file cannot be opened or
-    // the bytes cannot all be written; later commits then write nothing.
+    /// Writes the buffer to the file, appending after what is already there. The buffer is kept,
+    /// so committing twice writes it twice. ok() turns false when the file cannot be opened or
+    /// the bytes cannot all be written; later commits then write nothing.
     virtual void commit(bool flush = true);
-    // Copies the bufferLength() bytes of the buffer to destination.
+    /// Copies the bufferLength() bytes of the buffer to destination.
     virtual void commit(std::uint8_t* destination);
 
+    /// Byte order of the values written from now on.
     void setEndian(CVBEndian endian) {
         m_fileEndian = endian;
         m_swapBytes = endian != BinaryInput::machineEndian();
     }
+    /// The byte order in use.
     CVBEndian endian() const { return m_fileEndian; }
-    // "<memory>" for a memory writer.
+    /// "<memory>" for a memory writer.
     const std::string& getFilename() const { return m_filename; }
+    /// False once the file could not be opened or not all bytes written.
     bool ok() const { return m_ok; }
-    // Whether commit has run since construction or the last reset.
+    /// Whether commit has run since construction or the last reset.
     bool committed() const { return m_committed; }
-    // Empties a memory writer for reuse, keeping its allocation. A file writer raises the
-    // failure check and is left as it was.
+    /// Empties a memory writer for reuse, keeping its allocation. A file writer raises the
+    /// failure check and is left as it was.
     void reset();
 
-    // Bytes of the output, including those already flushed to the file.
+    /// Bytes of the output, including those already flushed to the file.
     std::int64_t length() const { return m_alreadyWritten + dataEnd(); }
-    // Offset in the output of the next byte to write.
+    /// Offset in the output of the next byte to write.
     std::int64_t position() const { return m_alreadyWritten + m_pos; }
-    // Moves the write position; a position past the end pads with zero bytes. Bytes already
-    // flushed to the file cannot be reached: such a position throws.
+    /// Moves the write position; a position past the end pads with zero bytes. Bytes already
+    /// flushed to the file cannot be reached: such a position throws.
     void setPosition(std::int64_t position);
-    // The bytes held in memory: the output from offset length() - bufferLength() on.
+    /// The bytes held in memory: the output from offset length() - bufferLength() on.
     const std::uint8_t* getCArray() const { return m_buffer; }
+    /// The number of bytes held in memory.
     std::int64_t bufferLength() const { return dataEnd(); }
 
+    /// One value in the byte order set by setEndian.
+    ///@{
     void writeUInt8(std::uint8_t value) { writeRaw(value); }
     void writeInt8(std::int8_t value) { writeRaw(static_cast<std::uint8_t>(value)); }
-    // One byte, 0 or 1.
+    /// One byte, 0 or 1.
     void writeBool8(bool value) { writeRaw(static_cast<std::uint8_t>(value ? 1 : 0)); }
     void writeUInt16(std::uint16_t value) { writeRaw(m_swapBytes ? __builtin_bswap16(value) : value); }
     void writeInt16(std::int16_t value) { writeUInt16(static_cast<std::uint16_t>(value)); }
@@ -82,21 +91,27 @@ public:
     void writeInt64(std::int64_t value) { writeUInt64(static_cast<std::uint64_t>(value)); }
     void writeFloat32(float value) { writeUInt32(std::bit_cast<std::uint32_t>(value)); }
     void writeFloat64(double value) { writeUInt64(std::bit_cast<std::uint64_t>(value)); }
+    ///@}
 
-    // The components in order (x, y, z, w), one writeUInt32 each.
+    /// The components in order (x, y, z, w), one writeUInt32 each.
+    ///@{
     void writeVector2(const Vector2& v);
     void writeVector3(const Vector3& v);
     void writeVector4(const Vector4& v);
-    // The channels r, g, b(, a) in order, one writeUInt32 each.
+    ///@}
+    /// The channels r, g, b(, a) in order, one writeUInt32 each.
+    ///@{
     void writeColor3(const Color3& c);
     void writeColor4(const Color4& c);
+    ///@}
 
-    // Copies count bytes; a count of 0 or less writes nothing.
+    /// Copies count bytes; a count of 0 or less writes nothing.
     void writeBytes(const void* bytes, std::int64_t count);
 
-    // The first count elements, in the file byte order: one block copy unless bytes are
-    // swapped. A count of 0 or less writes nothing; a count beyond the size of an Array or
-    // vector raises the failure check and writes nothing.
+    /// The first count elements, in the file byte order: one block copy unless bytes are
+    /// swapped. A count of 0 or less writes nothing; a count beyond the size of an Array or
+    /// vector raises the failure check and writes nothing.
+    ///@{
     void writeUInt8(const std::uint8_t* values, std::int32_t count);
     void writeUInt8(const Array<std::uint8_t>& values, std::int32_t count);
     void writeUInt8(const std::vector<std::uint8_t>& values, std::int32_t count);
@@ -105,7 +120,7 @@ public:
     void writeInt8(const std::vector<std::int8_t>& values, std::int32_t count);
     void writeBool8(const bool* values, std::int32_t count);
     void writeBool8(const Array<bool>& values, std::int32_t count);
-    // One byte, 0 or 1, per element.
+    /// One byte, 0 or 1, per element.
     void writeBool8(const std::vector<bool>& values, std::int32_t count);
     void writeUInt16(const std::uint16_t* values, std::int32_t count);
     void writeUInt16(const Array<std::uint16_t>& values, std::int32_t count);
@@ -131,31 +146,33 @@ public:
     void writeFloat64(const double* values, std::int32_t count);
     void writeFloat64(const Array<double>& values, std::int32_t count);
     void writeFloat64(const std::vector<double>& values, std::int32_t count);
+    ///@}
 
-    // The text up to its first NUL byte, then a NUL.
+    /// The text up to its first NUL byte, then a NUL.
     void writeString(std::string_view text);
-    // writeString, then one more NUL when the text's length is even, so that text and
-    // terminator always take an even number of bytes.
+    /// writeString, then one more NUL when the text's length is even, so that text and
+    /// terminator always take an even number of bytes.
     void writeStringEven(std::string_view text);
-    // The text's length + 1 as an unsigned 32-bit value, then writeString.
+    /// The text's length + 1 as an unsigned 32-bit value, then writeString.
     void writeString32(std::string_view text);
+/// Starts a run of bit writes (writeBits ... endBits).
 
     void beginBits();
-    // The count lowest bits of value, lowest first, packed into bytes from their lowest bit
-    // up; bits past the 32nd are zero. A count below 1 writes nothing.
+    /// The count lowest bits of value, lowest first, packed into bytes from their lowest bit
+    /// up; bits past the 32nd are zero. A count below 1 writes nothing.
     void writeBits(std::uint32_t value, int count);
-    // Writes the partly filled byte, if any, with its remaining high bits zero.
+    /// Writes the partly filled byte, if any, with its remaining high bits zero.
     void endBits();
 
-    // Replaces the buffer by: header and a NUL (only when header is not empty), the length of
-    // the data as an unsigned 32-bit value, then a zlib stream of the data compressed at level
-    // (clamped to 0..12). Throws, leaving the buffer as it was, once part of the output has
-    // been flushed to disk or when compression cannot be done.
+    /// Replaces the buffer by: header and a NUL (only when header is not empty), the length of
+    /// the data as an unsigned 32-bit value, then a zlib stream of the data compressed at level
+    /// (clamped to 0..12). Throws, leaving the buffer as it was, once part of the output has
+    /// been flushed to disk or when compression cannot be done.
     void compress(const std::string& header = std::string(), int level = 6);
 
 protected:
-    // A file writer's buffer never grows past this many bytes: beyond it the front of the
-    // buffer goes to disk. Tests lower it to reach that path without gigabytes of data.
+    /// A file writer's buffer never grows past this many bytes: beyond it the front of the
+    /// buffer goes to disk. Tests lower it to reach that path without gigabytes of data.
     std::int64_t m_fileBufferLimit = 0x3FFFFFFF;
 
 private:

@@ -1,6 +1,8 @@
-// The process-wide file layer: existence, size, listing and opening of files on the disk
-// and inside zip archives alike (an archive behaves as a read-only directory), with a cache
-// of directory listings trusted for a set lifetime and a record of every file used.
+/// \class CVB::FileSystem
+/// The process-wide file layer: existence, size, listing and opening of files on the disk
+/// and inside zip archives alike (an archive behaves as a read-only directory), with a cache
+/// of directory listings trusted for a set lifetime and a record of every file used.
+/// \ingroup files
 #pragma once
 
 #include "CVB/Array.h"
@@ -17,15 +19,21 @@ namespace CVB {
 
 class FileSystem {
 public:
-    // What list() collects and how it names the results.
+    /// What list() collects and how it names the results.
     class ListSettings {
     public:
+        /// Whether files are listed.
         bool listFiles;
+        /// Whether directories are listed.
         bool listDirectories;
+        /// Whether the pattern's case must match.
         bool matchCase;
+        /// Whether subdirectories are searched too.
         bool recurse;
+        /// Whether each result carries its folder (else the bare name).
         bool withParentPath;
 
+        /// The settings in the order of the members.
         ListSettings(bool files = true, bool directories = true, bool caseMatters = true, bool recursive = false,
                      bool parentPath = false)
             : listFiles(files),
@@ -35,31 +43,39 @@ public:
               withParentPath(parentPath) {}
     };
 
+    /// What a listed name is; ENTRY_UNKNOWN until looked at.
     enum EntryType { ENTRY_UNKNOWN = 0, ENTRY_FILE = 1, ENTRY_DIRECTORY = 2 };
 
-    // One name of a directory listing; its type is settled lazily by list().
+    /// One name of a directory listing; its type is settled lazily by list().
     class Entry {
     public:
+        /// The name within its directory.
         std::string name;
+        /// An EntryType.
         std::int32_t type = ENTRY_UNKNOWN;
 
         Entry() = default;
+        /// The entry name of type t.
         Entry(const std::string& n, std::int32_t t) : name(n), type(t) {}
     };
 
-    // One cached listing: a disk directory, an archive, or a folder inside an archive.
+    /// One cached listing: a disk directory, an archive, or a folder inside an archive.
     class Dir {
     public:
+        /// Whether the directory (or archive) exists.
         bool exists = false;
+        /// Whether it is a zip archive.
         bool isArchive = false;
+        /// Whether it lies inside a zip archive.
         bool insideArchive = false;
+        /// The names it holds.
         Array<Entry> entries;
-        // System::time() of the listing; 0 until first made.
+        /// System::time() of the listing; 0 until first made.
         double checkedAt = 0.0;
 
-        // Whether an entry carries this name (ASCII case ignored when !caseSensitive).
+        /// Whether an entry carries this name (ASCII case ignored when !caseSensitive).
         bool contains(const std::string& name, bool caseSensitive) const;
-        // Fills the listing with the children of innerPath ("" for the archive's root).
+        /// Fills the listing with the children of innerPath ("" for the archive's root).
         void computeZipListing(const std::string& archive, const std::string& innerPath);
 
     private:
@@ -77,69 +93,69 @@ public:
         mutable std::shared_ptr<const NameIndex> m_index;
     };
 
-    // Held by every static operation for its whole run; recursive. Files opened through
-    // fopen() are closed by their users while holding it.
+    /// Held by every static operation for its whole run; recursive. Files opened through
+    /// fopen() are closed by their users while holding it.
     static GMutex mutex;
 
     // Every static operation below takes the mutex, and the instance when needed.
 
-    // The single instance, created on first call.
+    /// The single instance, created on first call.
     static FileSystem& instance();
-    // Creates the instance if there is none.
+    /// Creates the instance if there is none.
     static void init();
-    // Destroys the instance and its cache, and closes the archives kept open; the next call
-    // creates a new instance.
+    /// Destroys the instance and its cache, and closes the archives kept open; the next call
+    /// creates a new instance.
     static void cleanup();
 
-    // Whether the name exists on the disk or inside an archive; '*' and '?' match in the last component.
+    /// Whether the name exists on the disk or inside an archive; '*' and '?' match in the last component.
     static bool exists(const std::string& name, bool trustCache = true, bool caseSensitive = true);
-    // Whether the name is a directory of the disk; folders inside archives answer false.
+    /// Whether the name is a directory of the disk; folders inside archives answer false.
     static bool isDirectory(const std::string& name);
-    // Whether the file starts with the zip local file header signature.
+    /// Whether the file starts with the zip local file header signature.
     static bool isZipfile(const std::string& name);
-    // Whether the name lies inside an archive.
+    /// Whether the name lies inside an archive.
     static bool inZipfile(const std::string& name);
-    // The same, also giving the archive's name (meaningful only when true).
+    /// The same, also giving the archive's name (meaningful only when true).
     static bool inZipfile(const std::string& name, std::string& archive);
-    // Size in bytes of a file or of an archive member (uncompressed); -1 when unknown.
+    /// Size in bytes of a file or of an archive member (uncompressed); -1 when unknown.
     static std::int64_t size(const std::string& name);
-    // The standard fopen, after recording the name as used; a mode with 'w' drops the parent's listing.
+    /// The standard fopen, after recording the name as used; a mode with 'w' drops the parent's listing.
     static FILE* fopen(const std::string& name, const std::string& mode);
-    // Creates every missing directory of the chain.
+    /// Creates every missing directory of the chain.
     static void createDirectory(const std::string& name);
-    // Appends the names matching the pattern's last component in the pattern's directory.
+    /// Appends the names matching the pattern's last component in the pattern's directory.
     static void list(const std::string& pattern, Array<std::string>& names,
                      const ListSettings& settings = ListSettings());
-    // list() of files only, ignoring case, not recursive.
+    /// list() of files only, ignoring case, not recursive.
     static void getFiles(const std::string& pattern, Array<std::string>& names, bool withParentPath = false);
-    // The name when absolute, else directory joined with it; both environment-expanded.
+    /// The name when absolute, else directory joined with it; both environment-expanded.
     static std::string resolve(const std::string& name, const std::string& directory = currentDirectory());
-    // The process's working directory.
+    /// The process's working directory.
     static std::string currentDirectory();
-    // Seconds a cached listing is trusted.
+    /// Seconds a cached listing is trusted.
     static float cacheLifetime();
-    // Records the name in the set of used files.
+    /// Records the name in the set of used files.
     static void markFileUsed(const std::string& name);
-    // A copy of the set of used files.
+    /// A copy of the set of used files.
     static Set<std::string> usedFiles();
 
     // Instance operations: the caller holds the mutex.
 
-    // Removes a disk file or folder; a name inside an archive raises the failure check.
+    /// Removes a disk file or folder; a name inside an archive raises the failure check.
     bool _removeFile(const std::string& name);
-    // Copies a file or folder; the flag has no effect.
+    /// Copies a file or folder; the flag has no effect.
     bool _copyFile(const std::string& source, const std::string& destination, bool flag = false);
-    // Moves a file or folder.
+    /// Moves a file or folder.
     bool _moveFile(const std::string& source, const std::string& destination);
-    // Whether a exists and b does not, or a was modified in a later second than b.
+    /// Whether a exists and b does not, or a was modified in a later second than b.
     bool _isNewer(const std::string& a, const std::string& b);
-    // Sets how many seconds a cached listing is trusted.
+    /// Sets how many seconds a cached listing is trusted.
     void _setCacheLifetime(float seconds);
-    // Drops the listing of the directory and of every directory below it; "" or "/" drops all.
+    /// Drops the listing of the directory and of every directory below it; "" or "/" drops all.
     void _clearCache(const std::string& name);
-    // The listing of a directory, archive or archive folder, remade when stale or forced.
+    /// The listing of a directory, archive or archive folder, remade when stale or forced.
     Dir& getContents(const std::string& name, bool forceUpdate);
-    // Appends the entries of directory matching pattern, recursing when asked.
+    /// Appends the entries of directory matching pattern, recursing when asked.
     void listHelper(const std::string& pattern, const std::string& directory, Array<std::string>& names,
                     const ListSettings& settings);
 
@@ -159,9 +175,9 @@ private:
     Table<std::string, Dir> m_cache;
 };
 
-// Whether the name denotes a member of an existing archive; gives the archive and member names.
+/// Whether the name denotes a member of an existing archive; gives the archive and member names.
 bool zipfileExists(const std::string& name, std::string& archive, std::string& member);
-// The same, discarding the names.
+/// The same, discarding the names.
 bool zipfileExists(const std::string& name);
 
 }  // namespace CVB

@@ -1,6 +1,8 @@
-// A named thread object: a subclass supplies threadMain, which start runs once, either on a
-// new POSIX thread or at once on the caller's thread. A thread held by a shared pointer is
-// kept alive by its own run, so dropping the last outside reference while it runs is safe.
+/// \class CVB::GThread
+/// A named thread object: a subclass supplies threadMain, which start runs once, either on a
+/// new POSIX thread or at once on the caller's thread. A thread held by a shared pointer is
+/// kept alive by its own run, so dropping the last outside reference while it runs is safe.
+/// \ingroup system
 #pragma once
 
 #include "CVB/ReferenceCountedObject.h"
@@ -16,37 +18,40 @@ namespace CVB {
 
 class GThread : public ReferenceCountedObject {
 public:
+    /// Whether start runs threadMain on a new thread or on the caller's before it returns.
     enum SpawnBehavior { NEW_THREAD = 0, CALLING_THREAD = 1 };
 
-    // A thread with this name (kept for the program, not given to the system); not started.
+    /// A thread with this name (kept for the program, not given to the system); not started.
     explicit GThread(const std::string& name);
-    // Raises the failure check when the thread is still running; a started thread nobody
-    // joined is detached.
+    /// Raises the failure check when the thread is still running; a started thread nobody
+    /// joined is detached.
     ~GThread() override;
 
     GThread(const GThread&) = delete;
     GThread& operator=(const GThread&) = delete;
 
-    // A shared-owned thread that runs procedure(argument).
+    /// A shared-owned thread that runs procedure(argument).
     static std::shared_ptr<GThread> create(const std::string& name, void (*procedure)(void*), void* argument);
 
-    // Runs threadMain; false when the thread was started before or no thread could be created.
+    /// Runs threadMain; false when the thread was started before or no thread could be created.
     bool start(SpawnBehavior behavior = NEW_THREAD);
-    // Lets a new thread run on unwatched: detaches it, so waitForCompletion no longer waits.
+    /// Lets a new thread run on unwatched: detaches it, so waitForCompletion no longer waits.
     void terminate();
-    // Whether start was called.
+    /// Whether start was called.
     bool started() const;
-    // Whether threadMain is under way.
+    /// Whether threadMain is under way.
     bool running() const;
-    // Whether threadMain has returned.
+    /// Whether threadMain has returned.
     bool completed() const;
-    // Returns once threadMain has returned; at once when there is no thread to join.
+    /// Returns once threadMain has returned; at once when there is no thread to join.
     void waitForCompletion();
+    /// The name given at construction.
     const std::string& name() const { return m_name; }
-    // The number of cores the processor reports.
+    /// The number of cores the processor reports.
     static int numCores();
 
 protected:
+    /// The work of the thread; derived classes provide it.
     virtual void threadMain() = 0;
 
 private:
@@ -69,7 +74,8 @@ private:
 
 namespace _internal {
 
-// The thread GThread::create makes: threadMain calls the procedure with the argument.
+/// The thread GThread::create makes: threadMain calls the procedure with the argument.
+/// \ingroup system
 class BasicThread : public GThread {
 public:
     BasicThread(const std::string& name, void (*procedure)(void*), void* argument)

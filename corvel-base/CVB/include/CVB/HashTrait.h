@@ -1,6 +1,8 @@
-// Hashing and equality of keys for Table and Set. HashTrait<T>::hashCode(key) gives an unsigned
-// 64-bit code and EqualsTrait<T>::equals(a, b) decides key identity; keys that are equal must
-// have equal codes. Strings and 128-bit integers hash with SuperFastHash.
+/// \file
+/// Hashing and equality of keys for Table and Set. HashTrait<T>::hashCode(key) gives an unsigned
+/// 64-bit code and EqualsTrait<T>::equals(a, b) decides key identity; keys that are equal must
+/// have equal codes. Strings and 128-bit integers hash with SuperFastHash.
+/// \ingroup memory
 #pragma once
 
 #include <cstddef>
@@ -11,9 +13,9 @@
 
 namespace CVB {
 
-// SuperFastHash of length bytes, started from initialHash. Byte pairs are read as
-// little-endian 16-bit values whatever the machine order, so codes are the same everywhere;
-// the odd tail bytes are taken as signed bytes. An empty input hashes to 0.
+/// SuperFastHash of length bytes, started from initialHash. Byte pairs are read as
+/// little-endian 16-bit values whatever the machine order, so codes are the same everywhere;
+/// the odd tail bytes are taken as signed bytes. An empty input hashes to 0.
 inline std::uint32_t superFastHash(const void* bytes, std::size_t length, std::uint32_t initialHash) {
     if (length == 0 || bytes == nullptr) {
         return 0;
@@ -64,28 +66,34 @@ inline std::uint32_t superFastHash(const void* bytes, std::size_t length, std::u
     return hash;
 }
 
-// The initial hash is the byte length, truncated to 32 bits.
+/// The initial hash is the byte length, truncated to 32 bits.
 inline std::uint32_t superFastHash(const void* bytes, std::size_t length) {
     return superFastHash(bytes, length, static_cast<std::uint32_t>(length));
 }
 
-// Types without a specialisation supply their own code through a hashCode() member.
+/// Types without a specialisation supply their own code through a hashCode() member.
+/// \ingroup memory
 template <class T>
 struct HashTrait {
+    /// key.hashCode(), widened.
     static std::uint64_t hashCode(const T& key) { return static_cast<std::uint64_t>(key.hashCode()); }
 };
 
-// Integers and enumerations are their own codes; Table takes the code modulo a bucket count
-// that is never a power of two, so no mixing is needed to spread consecutive keys.
+/// Integers and enumerations are their own codes; Table takes the code modulo a bucket count
+/// that is never a power of two, so no mixing is needed to spread consecutive keys.
+/// \ingroup memory
 template <class T>
     requires(std::is_integral_v<T> || std::is_enum_v<T>)
 struct HashTrait<T> {
+    /// The key's value.
     static std::uint64_t hashCode(T key) { return static_cast<std::uint64_t>(key); }
 };
 
-// Addresses are multiples of their alignment; mixing keeps the low bits from all being zero.
+/// Addresses are multiples of their alignment; mixing keeps the low bits from all being zero.
+/// \ingroup memory
 template <class T>
 struct HashTrait<T*> {
+    /// The address, mixed.
     static std::uint64_t hashCode(const T* key) {
         auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
         x ^= x >> 33;
@@ -95,14 +103,19 @@ struct HashTrait<T*> {
     }
 };
 
+/// Strings hash their bytes with SuperFastHash, the length as initial hash.
+/// \ingroup memory
 template <>
 struct HashTrait<std::string> {
+    /// superFastHash(key.data(), key.size()).
     static std::uint64_t hashCode(const std::string& key) { return superFastHash(key.data(), key.size()); }
 };
 
-// The 16 bytes in memory order (low 64 bits first on this little-endian machine), initial hash 16.
+/// The 16 bytes in memory order (low 64 bits first on this little-endian machine), initial hash 16.
+/// \ingroup memory
 template <>
 struct HashTrait<unsigned __int128> {
+    /// superFastHash of the 16 bytes.
     static std::uint64_t hashCode(unsigned __int128 key) {
         unsigned char bytes[sizeof key];
         std::memcpy(bytes, &key, sizeof key);
@@ -110,8 +123,11 @@ struct HashTrait<unsigned __int128> {
     }
 };
 
+/// Key identity for Table and Set: operator==, unless a specialisation says otherwise.
+/// \ingroup memory
 template <class T>
 struct EqualsTrait {
+    /// a == b.
     static bool equals(const T& a, const T& b) { return a == b; }
 };
 

@@ -1,7 +1,9 @@
-// Forward declarations of the math types, which refer to one another (a cross product gives a
-// Matrix3, Matrix3 and Quat convert both ways, Matrix4 and CoordinateFrame too) and of the
-// readers and writers they persist through. A header that only names these types includes
-// this one; the bodies that need two complete types live in the sources.
+/// \file
+/// Forward declarations of the math types, which refer to one another (a cross product gives a
+/// Matrix3, Matrix3 and Quat convert both ways, Matrix4 and CoordinateFrame too) and of the
+/// readers and writers they persist through. A header that only names these types includes
+/// this one; the bodies that need two complete types live in the sources.
+/// \ingroup math
 #pragma once
 
 namespace CVB {

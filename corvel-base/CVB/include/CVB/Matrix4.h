@@ -1,6 +1,8 @@
-// 4x4 float matrix: homogeneous transforms and projection matrices. Stored row-major,
-// sixteen floats and nothing else; vectors are columns, and a transform built from a
-// rotation R and a translation t has rows (R row i, t[i]) over (0, 0, 0, 1).
+/// \class CVB::Matrix4
+/// 4x4 float matrix: homogeneous transforms and projection matrices. Stored row-major,
+/// sixteen floats and nothing else; vectors are columns, and a transform built from a
+/// rotation R and a translation t has rows (R row i, t[i]) over (0, 0, 0, 1).
+/// \ingroup math
 #pragma once
 
 #include "CVB/Float4.h"
@@ -17,71 +19,102 @@ namespace CVB {
 
 class Matrix4 {
 public:
-    // All zeros.
+    /// All zeros.
     constexpr Matrix4() : elt{} {}
-    // Row-major.
+    /// Row-major.
     constexpr Matrix4(float r0c0, float r0c1, float r0c2, float r0c3, float r1c0, float r1c1, float r1c2, float r1c3,
                       float r2c0, float r2c1, float r2c2, float r2c3, float r3c0, float r3c1, float r3c2, float r3c3)
         : elt{{r0c0, r0c1, r0c2, r0c3}, {r1c0, r1c1, r1c2, r1c3}, {r2c0, r2c1, r2c2, r2c3}, {r3c0, r3c1, r3c2, r3c3}} {}
-    // 16 values, row-major; doubles are narrowed.
+    /// 16 values, row-major; doubles are narrowed.
+    ///@{
     explicit Matrix4(const float* values);
     explicit Matrix4(const double* values);
-    // upper3x3 as the upper block, lastColumn as (0,3), (1,3), (2,3), and (0, 0, 0, 1) below.
+    ///@}
+    /// upper3x3 as the upper block, lastColumn as (0,3), (1,3), (2,3), and (0, 0, 0, 1) below.
     Matrix4(const Matrix3& upper3x3, const Vector3& lastColumn);
-    // Translation * rotation * scale: a point is scaled, rotated, then translated.
+    /// Translation * rotation * scale: a point is scaled, rotated, then translated.
     explicit Matrix4(const CoordinateFrame& c);
+    /// Reads the binary form that serialize writes.
     explicit Matrix4(BinaryInput& b);
-    // An array named "Matrix4" (16 elements, row-major), one of the builders
-    // "Matrix4::scale", "::translation", "::yawDegrees", "::pitchDegrees", "::rollDegrees",
-    // "::diagonal", "::identity", or a coordinate frame ("CFrame...", "CoordinateFrame...").
+    /// An array named "Matrix4" (16 elements, row-major), one of the builders
+    /// "Matrix4::scale", "::translation", "::yawDegrees", "::pitchDegrees", "::rollDegrees",
+    /// "::diagonal", "::identity", or a coordinate frame ("CFrame...", "CoordinateFrame...").
     explicit Matrix4(const Any& any);
 
+    /// The shared identity matrix.
     static const Matrix4& identity();
+    /// The shared all-zero matrix.
     static const Matrix4& zero();
-    // Diagonal (x, y, z, 1).
+    /// Diagonal (x, y, z, 1).
+    ///@{
     static Matrix4 scale(float s) { return scale(s, s, s); }
     static Matrix4 scale(float x, float y, float z);
     static Matrix4 scale(const Vector3& v) { return scale(v.x, v.y, v.z); }
-    // The identity with (0, 1) = x, (0, 2) = y, (1, 2) = z.
+    ///@}
+    /// The identity with (0, 1) = x, (0, 2) = y, (1, 2) = z.
+    ///@{
     static Matrix4 shear(float x, float y, float z);
     static Matrix4 shear(const Vector3& v) { return shear(v.x, v.y, v.z); }
+    ///@}
+    /// The identity with (x, y, z) as the last column.
+    ///@{
     static Matrix4 translation(float x, float y, float z);
     static Matrix4 translation(const Vector3& v) { return translation(v.x, v.y, v.z); }
-    // Rotations by degrees about y, x and z.
+    ///@}
+    /// Rotations by degrees about y, x and z.
+    ///@{
     static Matrix4 yawDegrees(float degrees);
     static Matrix4 pitchDegrees(float degrees);
     static Matrix4 rollDegrees(float degrees);
+    ///@}
+    /// The orthographic projection of the box [left, right] x [bottom, top] x [-nearval, -farval]
+    /// to [-1, 1] on each axis; upDirection -1 turns the y axis over.
     static Matrix4 orthogonalProjection(float left, float right, float bottom, float top, float nearval, float farval,
                                         float upDirection = -1.0f);
-    // The same over a screen rectangle, whose y grows downwards: left x0, right x1, bottom y1,
-    // top y0.
+    /// The same over a screen rectangle, whose y grows downwards: left x0, right x1, bottom y1,
+    /// top y0.
     static Matrix4 orthogonalProjection(const Rect2D& rect, float nearval, float farval, float upDirection = -1.0f);
-    // Computed in double and stored as floats; a far plane of +infinity is allowed.
+    /// Computed in double and stored as floats; a far plane of +infinity is allowed.
     static Matrix4 perspectiveProjection(double left, double right, double bottom, double top, double nearval,
                                          double farval, float upDirection = -1.0f);
 
-    // The first float of row r; m[r][c] is element (r, c). No bounds check.
+    /// The first float of row r; m[r][c] is element (r, c). No bounds check.
+    ///@{
     float* operator[](int r) { return elt[r]; }
     const float* operator[](int r) const { return elt[r]; }
+    ///@}
+    /// The 16 elements, row by row.
+    ///@{
     operator float*() { return elt[0]; }
     operator const float*() const { return elt[0]; }
+    ///@}
 
-    // Row r, the Vector4 that holds it. No bounds check.
+    /// Row r, the Vector4 that holds it. No bounds check.
+    ///@{
     Vector4& row(int r) { return elt[r]; }
     const Vector4& row(int r) const { return elt[r]; }
+    ///@}
+    /// Column c, copied into a Vector4.
     Vector4 column(int c) const { return Vector4(elt[0][c], elt[1][c], elt[2][c], elt[3][c]); }
+    /// Replaces row r.
     void setRow(int r, const Vector4& v);
+    /// Replaces column c.
     void setColumn(int c, const Vector4& v);
 
+    /// The elementwise sum.
     Matrix4 operator+(const Matrix4& m) const;
+    /// Every element times s.
     Matrix4 operator*(float s) const;
-    // Each row of the product is a combination of the rows of m: four-wide operations, with
-    // every element summed in the order k = 0, 1, 2, 3.
+    /// Each row of the product is a combination of the rows of m: four-wide operations, with
+    /// every element summed in the order k = 0, 1, 2, 3.
+    ///@{
     Matrix4 operator*(const Matrix4& m) const {
         const Float4 r0 = lanes(m.elt[0]), r1 = lanes(m.elt[1]), r2 = lanes(m.elt[2]), r3 = lanes(m.elt[3]);
         const auto row = [&](int i) { return r0 * elt[i][0] + r1 * elt[i][1] + r2 * elt[i][2] + r3 * elt[i][3]; };
         return Matrix4(row(0), row(1), row(2), row(3));
     }
+    ///@}
+    /// The column vector product: element i is row i dotted with v.
     Vector4 operator*(const Vector4& v) const {
         Vector4 out;
         for (int i = 0; i < 4; ++i) {
@@ -89,21 +122,25 @@ public:
         }
         return out;
     }
-    // r = this * (v, w), then r.xyz / r.w.
+    /// r = this * (v, w), then r.xyz / r.w.
     Vector3 homoMul(const Vector3& v, float w) const;
 
+    /// Exact elementwise equality.
     bool operator==(const Matrix4& m) const;
+    /// !(*this == m).
     bool operator!=(const Matrix4& m) const { return !(*this == m); }
+    /// Rows and columns swapped.
     Matrix4 transpose() const;
 
-    // Determinant of the 3x3 left after removing row r and column c.
+    /// Determinant of the 3x3 left after removing row r and column c.
     float subDeterminant(int r, int c) const;
-    // Element (r, c) = (-1)^(r+c) * subDeterminant(r, c).
+    /// Element (r, c) = (-1)^(r+c) * subDeterminant(r, c).
     Matrix4 cofactor() const;
-    // The transpose of cofactor().
+    /// The transpose of cofactor().
     Matrix4 adjoint() const { return adjugate(); }
+    /// The determinant, expanded along the first row.
     float determinant() const;
-    // The adjoint times 1/determinant, unchecked: a singular matrix gives infinities or NaN.
+    /// The adjoint times 1/determinant, unchecked: a singular matrix gives infinities or NaN.
     Matrix4 inverse() const {
         Matrix4 a = adjugate();
         const float d = a.elt[0][0] * elt[0][0] + a.elt[1][0] * elt[0][1] + a.elt[2][0] * elt[0][2] +
@@ -116,24 +153,28 @@ public:
         }
         return a;
     }
+    /// The upper-left 3x3 block.
     Matrix3 upper3x3() const;
+    /// The upper-left 2x2 block.
     Matrix2 upper2x2() const;
-    // Rotation, translation and scale read back from this transform; the rotation is
-    // re-orthonormalised.
+    /// Rotation, translation and scale read back from this transform; the rotation is
+    /// re-orthonormalised.
     CoordinateFrame approxCoordinateFrame() const;
-    // Separates scale and shear from the upper 3x3 in place; false (partly modified) when a
-    // scale is zero.
+    /// Separates scale and shear from the upper 3x3 in place; false (partly modified) when a
+    /// scale is zero.
     bool extractAndRemoveScalingAndShear(Vector3& scale, Vector3& shear);
-    // The arguments perspectiveProjection was built with.
+    /// The arguments perspectiveProjection was built with.
     void getPerspectiveProjectionParameters(double& left, double& right, double& bottom, double& top, double& nearval,
                                             double& farval, float upDirection = -1.0f) const;
 
-    // "(a, b, c, d,  e, ...)" with %g, rows in order.
+    /// "(a, b, c, d,  e, ...)" with %g, rows in order.
     std::string toString() const;
-    // Row-major: 64 bytes.
+    /// Row-major: 64 bytes.
+    ///@{
     void serialize(BinaryOutput& b) const;
     void deserialize(BinaryInput& b);
-    // The array Matrix4 with the sixteen elements row-major.
+    ///@}
+    /// The array Matrix4 with the sixteen elements row-major.
     Any toAny() const;
 
 private:

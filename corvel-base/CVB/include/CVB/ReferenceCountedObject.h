@@ -1,5 +1,7 @@
-// Base of objects held by shared pointers; such an object can hand out a shared pointer
-// to itself.
+/// \class CVB::ReferenceCountedObject
+/// Base of objects held by shared pointers; such an object can hand out a shared pointer
+/// to itself.
+/// \ingroup memory
 #pragma once
 
 #include <memory>
@@ -12,8 +14,11 @@ public:
 
 protected:
     ReferenceCountedObject() = default;
+    /// Ownership is not copied: a copy starts owned by nobody, an assigned object keeps its owners.
+    ///@{
     ReferenceCountedObject(const ReferenceCountedObject&) = default;
     ReferenceCountedObject& operator=(const ReferenceCountedObject&) = default;
+    ///@}
 };
 
 }  // namespace CVB

@@ -1,6 +1,8 @@
-// A keyframed curve of values of type T over time: the key times and modes of SplineBase plus
-// one control value per key. T needs T(), T + T and T * float; the Any forms need T(Any) and
-// T's toAny().
+/// \class CVB::Spline
+/// A keyframed curve of values of type T over time: the key times and modes of SplineBase plus
+/// one control value per key. T needs T(), T + T and T * float; the Any forms need T(Any) and
+/// T's toAny().
+/// \ingroup math
 #pragma once
 
 #include "CVB/Any.h"
@@ -17,32 +19,34 @@ namespace CVB {
 template <class T>
 class Spline : public SplineBase {
 public:
-    // The value of an empty curve.
+    /// The value of an empty curve.
     T zero = T() * 0.0f;
+    /// The control values, one per key time.
     Array<T> control;
 
     ~Spline() override = default;
 
-    // Adjusts count consecutive values in place so that blending them takes the short way
-    // (angles); nothing by default.
+    /// Adjusts count consecutive values in place so that blending them takes the short way
+    /// (angles); nothing by default.
     virtual void ensureShortestPath(T* values, int count) const {
         (void)values;
         (void)count;
     }
-    // Projects an interpolated value back onto valid values; nothing by default.
+    /// Projects an interpolated value back onto valid values; nothing by default.
     virtual void correct(T& value) const { (void)value; }
 
-    // Adds a key at time t (t must not precede the last key).
+    /// Adds a key at time t (t must not precede the last key).
     void append(float t, const T& c) {
         time.append(t);
         control.append(c);
     }
+    /// The number of control values.
     int size() const { return static_cast<int>(control.size()); }
 
-    // Reads whichever of "extrapolationMode", "interpolationMode", "finalInterval", "time" and
-    // "control" the table holds; without "time" the keys are numbered 0, 1, 2, .... Times that
-    // decrease or do not match the control values one for one are refused. The caller runs
-    // the reader's verifyDone().
+    /// Reads whichever of "extrapolationMode", "interpolationMode", "finalInterval", "time" and
+    /// "control" the table holds; without "time" the keys are numbered 0, 1, 2, .... Times that
+    /// decrease or do not match the control values one for one are refused. The caller runs
+    /// the reader's verifyDone().
     virtual void init(AnyTableReader& reader) {
         if (reader.containsUnread("extrapolationMode")) {
             reader.get("extrapolationMode", extrapolationMode);
@@ -68,7 +72,7 @@ public:
         verifyKeys();
     }
 
-    // A TABLE named name with both modes, "control", "time" and "finalInterval".
+    /// A TABLE named name with both modes, "control", "time" and "finalInterval".
     virtual Any toAny(const std::string& name) const {
         Any a(Any::TABLE, name);
         a["extrapolationMode"] = extrapolationMode.toAny();
@@ -87,9 +91,9 @@ public:
         return a;
     }
 
-    // The curve at time s: the key values blended linearly or by Catmull-Rom (tangents scaled
-    // for uneven key spacing), outside the keys wrapped, held or continued along the end
-    // segment as the extrapolation mode says.
+    /// The curve at time s: the key values blended linearly or by Catmull-Rom (tangents scaled
+    /// for uneven key spacing), outside the keys wrapped, held or continued along the end
+    /// segment as the extrapolation mode says.
     T evaluate(float s) const {
         const int n = static_cast<int>(control.size());
         if (n == 0) {
@@ -141,8 +145,8 @@ public:
     }
 
 protected:
-    // Refuses keys that evaluate could not use: times that decrease, or a number of times
-    // that differs from the number of control values.
+    /// Refuses keys that evaluate could not use: times that decrease, or a number of times
+    /// that differs from the number of control values.
     void verifyKeys() const {
         verifyTimesSorted();
         if (static_cast<int>(time.size()) != static_cast<int>(control.size())) {

@@ -1,12 +1,14 @@
-// Hash map with separate chaining: singly linked nodes hang off an array of buckets that starts
-// at 10 on the first insertion and grows only when a chain of distinct hash codes gets long.
-// Hashing and key equality come from HashFunc::hashCode and EqualsFunc::equals.
-//
-// Invariant: every node of bucket b stores its key's full hash code c with c % bucketCount == b;
-// keys are unique under EqualsFunc; m_entryCount is the number of nodes; m_bucket is null
-// exactly when m_bucketCount is 0.
-// A manager without storage (bucket array or node) goes through the failure check; if the hook
-// lets the operation go on, it throws std::bad_alloc and the table keeps its previous entries.
+/// \class CVB::Table
+/// Hash map with separate chaining: singly linked nodes hang off an array of buckets that starts
+/// at 10 on the first insertion and grows only when a chain of distinct hash codes gets long.
+/// Hashing and key equality come from HashFunc::hashCode and EqualsFunc::equals.
+///
+/// Invariant: every node of bucket b stores its key's full hash code c with c % bucketCount == b;
+/// keys are unique under EqualsFunc; m_entryCount is the number of nodes; m_bucket is null
+/// exactly when m_bucketCount is 0.
+/// A manager without storage (bucket array or node) goes through the failure check; if the hook
+/// lets the operation go on, it throws std::bad_alloc and the table keeps its previous entries.
+/// \ingroup memory
 #pragma once
 
 #include "CVB/Array.h"
@@ -27,13 +29,17 @@ namespace CVB {
 template <class Key, class Value, class HashFunc = HashTrait<Key>, class EqualsFunc = EqualsTrait<Key>>
 class Table {
 public:
+    /// A key and its value.
     class Entry {
     public:
+        /// The key; fixed while the entry is in a table.
         Key key;
+        /// The value.
         Value value;
 
-        // The value is default-initialised: a scalar is left unset until the caller assigns it.
+        /// The value is default-initialised: a scalar is left unset until the caller assigns it.
         explicit Entry(const Key& k) : key(k) {}
+        /// Key k with value v.
         Entry(const Key& k, const Value& v) : key(k), value(v) {}
     };
 
@@ -52,7 +58,7 @@ private:
     public:
         using EntryRef = std::conditional_t<IS_CONST, const Entry&, Entry&>;
 
-        // A finished iterator, equal to end().
+        /// A finished iterator, equal to end().
         IteratorBase() = default;
 
         EntryRef operator*() const { return node->entry; }
@@ -97,16 +103,18 @@ private:
     };
 
 public:
+    /// Iterates the entries (see begin).
     using Iterator = IteratorBase<false>;
+    /// Iterates the entries without changing them.
     using ConstIterator = IteratorBase<true>;
 
-    // Empty, with the process-wide default manager; allocates nothing.
+    /// Empty, with the process-wide default manager; allocates nothing.
     Table() : m_manager(MemoryManager::create()) {}
-    // Empty, allocating buckets and nodes from manager.
+    /// Empty, allocating buckets and nodes from manager.
     explicit Table(MemoryManager::Ref manager) : m_manager(std::move(manager)) {}
-    // Same entries in the same bucket and chain order, on a fresh handle to the default manager.
+    /// Same entries in the same bucket and chain order, on a fresh handle to the default manager.
     Table(const Table& other) : m_manager(MemoryManager::create()) { copyFrom(other); }
-    // Takes the nodes and shares the manager that allocated them; other is left empty.
+    /// Takes the nodes and shares the manager that allocated them; other is left empty.
     Table(Table&& other) noexcept
         : m_entryCount(std::exchange(other.m_entryCount, 0)),
           m_bucket(std::exchange(other.m_bucket, nullptr)),
@@ -114,6 +122,7 @@ public:
           m_manager(other.m_manager) {}
     virtual ~Table() { freeMemory(); }
 
+    /// Replaces the entries with copies of other's.
     Table& operator=(const Table& other) {
         if (this != &other) {
             freeMemory();
@@ -121,6 +130,7 @@ public:
         }
         return *this;
     }
+    /// Takes other's nodes and manager after releasing this table's; other is left empty.
     Table& operator=(Table&& other) noexcept {
         if (this != &other) {
             freeMemory();
@@ -132,11 +142,15 @@ public:
         return *this;
     }
 
+    /// The number of entries.
     std::uint64_t size() const { return m_entryCount; }
+    /// The number of buckets; 0 before the first insertion.
     std::uint64_t bucketCount() const { return m_bucketCount; }
+    /// The manager buckets and nodes come from.
     const MemoryManager::Ref& getMemoryManager() const { return m_manager; }
 
-    // The entry for key, created (value default-initialised) when absent; created tells which.
+    /// The entry for key, created (value default-initialised) when absent; created tells which.
+    ///@{
     Entry& getCreateEntry(const Key& key, bool& created) {
         created = false;
         if (m_bucketCount == 0) {
@@ -189,21 +203,28 @@ public:
         bool created;
         return getCreateEntry(key, created);
     }
+    ///@}
 
-    // Null when absent.
+    /// Null when absent.
+    ///@{
     Value* getPointer(const Key& key) {
         Node* node = findNode(key);
         return node == nullptr ? nullptr : &node->entry.value;
     }
     const Value* getPointer(const Key& key) const { return const_cast<Table*>(this)->getPointer(key); }
+    ///@}
+    /// The entry of key, or null when absent.
     Entry* getEntryPointer(const Key& key) {
         Node* node = findNode(key);
         return node == nullptr ? nullptr : &node->entry;
     }
+    /// The entry of key, or null when absent.
     const Entry* getEntryPointer(const Key& key) const { return const_cast<Table*>(this)->getEntryPointer(key); }
+    /// Whether key has an entry.
     bool containsKey(const Key& key) const { return findNode(key) != nullptr; }
 
-    // The value of a present key; throws std::out_of_range when absent.
+    /// The value of a present key; throws std::out_of_range when absent.
+    ///@{
     Value& get(const Key& key) {
         Node* node = findNode(key);
         if (node == nullptr) {
@@ -212,12 +233,13 @@ public:
         return node->entry.value;
     }
     const Value& get(const Key& key) const { return const_cast<Table*>(this)->get(key); }
-    // Creates the entry when absent, then assigns value.
+    ///@}
+    /// Creates the entry when absent, then assigns value.
     void set(const Key& key, const Value& value) { getCreateEntry(key).value = value; }
-    // The value for key, created (default-initialised) when absent.
+    /// The value for key, created (default-initialised) when absent.
     Value& operator[](const Key& key) { return getCreateEntry(key).value; }
 
-    // True when an entry was removed. The bucket count never shrinks.
+    /// True when an entry was removed. The bucket count never shrinks.
     bool remove(const Key& key) {
         Node* node = unlink(key);
         if (node == nullptr) {
@@ -226,8 +248,8 @@ public:
         deleteNode(node);
         return true;
     }
-    // As remove(key); when updateRemoved, the removed key and value are copied out first,
-    // otherwise the outputs are untouched.
+    /// As remove(key); when updateRemoved, the removed key and value are copied out first,
+    /// otherwise the outputs are untouched.
     bool remove(const Key& key, Key& removedKey, Value& removedValue, bool updateRemoved) {
         Node* node = unlink(key);
         if (node == nullptr) {
@@ -241,7 +263,7 @@ public:
         return true;
     }
 
-    // Clears keys without shrinking it, then appends every key in iteration order.
+    /// Clears keys without shrinking it, then appends every key in iteration order.
     template <std::size_t MIN>
     void getKeys(Array<Key, MIN>& keys) const {
         keys.fastClear();
@@ -250,10 +272,10 @@ public:
         }
     }
 
-    // Removes every entry and the buckets; the next insertion starts again with 10 buckets.
+    /// Removes every entry and the buckets; the next insertion starts again with 10 buckets.
     void clear() { freeMemory(); }
 
-    // Destroys every node and returns the nodes and the bucket array to the manager.
+    /// Destroys every node and returns the nodes and the bucket array to the manager.
     void freeMemory() {
         for (std::uint64_t b = 0; b < m_bucketCount; ++b) {
             Node* node = m_bucket[b];
@@ -270,9 +292,9 @@ public:
         m_bucketCount = 0;
     }
 
-    // Rehashes into n buckets (n >= 1; 0 is ignored) from the stored codes. Each old chain is
-    // taken from its head and pushed onto the heads of the new chains. Throws std::bad_alloc
-    // after the failure check when the manager has no storage; the table is then unchanged.
+    /// Rehashes into n buckets (n >= 1; 0 is ignored) from the stored codes. Each old chain is
+    /// taken from its head and pushed onto the heads of the new chains. Throws std::bad_alloc
+    /// after the failure check when the manager has no storage; the table is then unchanged.
     void resize(std::uint64_t n) {
         if (n == 0) {
             return;
@@ -294,10 +316,10 @@ public:
         m_bucketCount = n;
     }
 
-    // Copies other's entries into this table, which must be empty, with the same bucket count
-    // and the same chain order. Chains are cloned front to back without recursion: a chain of
-    // one hash code is never split by rehashing and can be as long as the table. On failure
-    // (std::bad_alloc after the failure check, or a throwing copy) this table is left empty.
+    /// Copies other's entries into this table, which must be empty, with the same bucket count
+    /// and the same chain order. Chains are cloned front to back without recursion: a chain of
+    /// one hash code is never split by rehashing and can be as long as the table. On failure
+    /// (std::bad_alloc after the failure check, or a throwing copy) this table is left empty.
     void copyFrom(const Table& other) {
         if (&other == this || other.m_bucketCount == 0) {
             return;
@@ -320,11 +342,13 @@ public:
         }
     }
 
-    // Bucket order, then chain order (newest first until a rehash rebuilds the chains).
+    /// Bucket order, then chain order (newest first until a rehash rebuilds the chains).
+    ///@{
     Iterator begin() { return Iterator(m_bucket, m_bucketCount); }
     Iterator end() { return Iterator(); }
     ConstIterator begin() const { return ConstIterator(m_bucket, m_bucketCount); }
     ConstIterator end() const { return ConstIterator(); }
+    ///@}
 
 private:
     std::uint64_t m_entryCount = 0;

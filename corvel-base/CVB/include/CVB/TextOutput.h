@@ -1,11 +1,13 @@
-// Builds a text document in memory from symbols, numbers, quoted strings and formatted pieces,
-// indenting every new line and wrapping long lines at spaces, then saves it to a file in one
-// write or hands it back as a string. The token writers produce what the tokenizer reads back:
-// symbols and numbers followed by one space, strings in double quotes with backslash escapes.
-// Numbers are always written in the "C" locale.
-//
-// Invariant: indentSpaces == clamp(indentLevel * indentWidth, 0, columns - 1), and column counts
-// the characters of the current line (indentation included, carriage returns not).
+/// \class CVB::TextOutput
+/// Builds a text document in memory from symbols, numbers, quoted strings and formatted pieces,
+/// indenting every new line and wrapping long lines at spaces, then saves it to a file in one
+/// write or hands it back as a string. The token writers produce what the tokenizer reads back:
+/// symbols and numbers followed by one space, strings in double quotes with backslash escapes.
+/// Numbers are always written in the "C" locale.
+///
+/// Invariant: indentSpaces == clamp(indentLevel * indentWidth, 0, columns - 1), and column counts
+/// the characters of the current line (indentation included, carriage returns not).
+/// \ingroup text
 #pragma once
 
 #include "CVB/Array.h"
@@ -19,84 +21,104 @@ namespace CVB {
 
 class TextOutput {
 public:
+    /// How the writer lays out text.
     class Settings {
     public:
+        /// Where long lines may be broken.
         enum WordWrapMode { NO_WRAP = 0, WRAP_AT_SPACES = 1, WRAP_ANYWHERE = 2 };
+        /// The newline string: "\r
+        /// " or "
+        /// ".
         enum NewlineStyle { CRLF_NEWLINES = 0, LF_NEWLINES = 1 };
 
-        // WRAP_AT_SPACES never breaks a word longer than the line; WRAP_ANYWHERE does.
+        /// WRAP_AT_SPACES never breaks a word longer than the line; WRAP_ANYWHERE does.
         WordWrapMode wrapMode = WRAP_AT_SPACES;
-        // Whether spaces inside double quotes may break a line, and quoted strings be wrapped at all.
+        /// Whether spaces inside double quotes may break a line, and quoted strings be wrapped at all.
         bool wrapInsideQuotes = false;
+        /// The line length wrapping aims at.
         int columns = 80;
-        // Spaces per indentation level.
+        /// Spaces per indentation level.
         int indentWidth = 4;
+        /// The newline string written.
         NewlineStyle newlineStyle = LF_NEWLINES;
-        // Whether "\r\n" and "\n" inside written text become the newline string.
+        /// Whether `"\r\n"` and `"\n"` inside written text become the newline string.
         bool normalizeNewlines = true;
-        // Written by writeBoolean.
+        /// Written by writeBoolean.
+        ///@{
         std::string trueText = "true";
         std::string falseText = "false";
+        ///@}
     };
 
-    // A writer whose text is only taken with commitString.
+    /// A writer whose text is only taken with commitString.
     TextOutput();
+    /// A writer with these settings whose text is only taken with commitString.
     explicit TextOutput(const Settings& settings);
-    // A writer that commit() saves to filename.
+    /// A writer that commit() saves to filename.
     explicit TextOutput(const std::string& filename);
+    /// A writer with these settings that commit() saves to filename.
     TextOutput(const std::string& filename, const Settings& settings);
 
-    // Takes the settings; a new indentation width applies from the next line start.
+    /// Takes the settings; a new indentation width applies from the next line start.
     void setOptions(const Settings& settings);
-    // Indentation changes apply from the next line start.
+    /// Indentation changes apply from the next line start.
+    ///@{
     void setIndentLevel(int level);
     void pushIndent();
     void popIndent();
+    ///@}
 
-    // Formats in the "C" locale and appends the result, converting newlines and wrapping.
+    /// Formats in the "C" locale and appends the result, converting newlines and wrapping.
     void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    // The format by value: variadic arguments cannot follow a reference.
+    /// The format by value: variadic arguments cannot follow a reference.
     void printf(const std::string fmt, ...);
+    /// As printf, over an argument list the caller started and ends.
     void vprintf(const char* fmt, va_list argPtr) __attribute__((format(printf, 2, 0)));
 
-    // The symbol and one space; an empty symbol writes nothing.
+    /// The symbol and one space; an empty symbol writes nothing.
+    ///@{
     void writeSymbol(const std::string& symbol);
     void writeSymbol(char c);
-    // writeSymbol of each non-empty argument in order.
+    ///@}
+    /// writeSymbol of each non-empty argument in order.
     void writeSymbols(const std::string& a, const std::string& b = "", const std::string& c = "",
                       const std::string& d = "", const std::string& e = "", const std::string& f = "");
-    // "%g " (six significant digits).
+    /// "%g " (six significant digits).
     void writeNumber(double x);
-    // "%d ".
+    /// "%d ".
     void writeNumber(int x);
-    // trueText or falseText and one space.
+    /// trueText or falseText and one space.
     void writeBoolean(bool b);
-    // The text in double quotes with NUL, tab, line feed, carriage return, backslash and quote
-    // escaped; no space after. Not wrapped unless wrapInsideQuotes.
+    /// The text in double quotes with NUL, tab, line feed, carriage return, backslash and quote
+    /// escaped; no space after. Not wrapped unless wrapInsideQuotes.
     void writeString(const std::string& s);
-    // The text as a JSON string: in double quotes, with quote, backslash and every control
-    // character escaped (those without a short escape as \u00XX); no space after.
+    /// The text as a JSON string: in double quotes, with quote, backslash and every control
+    /// character escaped (those without a short escape as `\u00XX`); no space after.
     void writeJSONString(const std::string& s);
-    // Text that must come back as it is, such as a comment: newlines converted and lines
-    // indented, but never wrapped, and its quotes, which need not pair, leave the quote state alone.
+    /// Text that must come back as it is, such as a comment: newlines converted and lines
+    /// indented, but never wrapped, and its quotes, which need not pair, leave the quote state alone.
     void writeVerbatim(const std::string& text);
-    // The newline string, indented like any other character when it starts a line.
+    /// The newline string, indented like any other character when it starts a line.
+    ///@{
     void writeNewline();
     void writeNewlines(int count);
+    ///@}
 
-    // Removes a space that ends the text on the current line, so a separator can follow a value
-    // directly; false when there is none.
+    /// Removes a space that ends the text on the current line, so a separator can follow a value
+    /// directly; false when there is none.
     bool deleteSpace();
 
-    // Saves the whole text to the file in one write, creating missing directories and replacing
-    // any old content; the text is kept. Throws a std::string when the directory cannot be
-    // created or the file cannot be opened or fully written. Nothing to do without a file name.
+    /// Saves the whole text to the file in one write, creating missing directories and replacing
+    /// any old content; the text is kept. Throws a std::string when the directory cannot be
+    /// created or the file cannot be opened or fully written. Nothing to do without a file name.
     void commit(bool flush = true);
-    // The text written so far, up to its first NUL character; the text is kept.
+    /// The text written so far, up to its first NUL character; the text is kept.
+    ///@{
     void commitString(std::string& out) const;
     std::string commitString() const;
+    ///@}
 
-    // Line feeds appended so far.
+    /// Line feeds appended so far.
     int lineCount() const { return m_lineCount; }
 
 private:
@@ -139,12 +161,14 @@ private:
     std::string m_moved;
 };
 
-// The writing helpers matching the tokenizer's reading ones: numbers as "%g " and "%d ", a bool
-// as "true " or "false " whatever the writer's words.
+/// The writing helpers matching the tokenizer's reading ones: numbers as "%g " and "%d ", a bool
+/// as "true " or "false " whatever the writer's words.
+///@{
 void serialize(float x, TextOutput& t);
 void serialize(double x, TextOutput& t);
 void serialize(int x, TextOutput& t);
 void serialize(std::uint8_t x, TextOutput& t);
 void serialize(bool b, TextOutput& t);
+///@}
 
 }  // namespace CVB
