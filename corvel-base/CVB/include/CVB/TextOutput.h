@@ -139,6 +139,8 @@ private:
     void startLine();
     // The token and one space, as "%s " would write it: the token ends at a NUL.
     void appendToken(const char* token, std::size_t length);
+    // appendToken of a token known to hold no NUL, line break, carriage return or quote.
+    void appendPlainToken(const char* token, std::size_t n);
     // Room for n more characters at the end of the text.
     char* grow(std::size_t n);
     void appendBytes(const char* bytes, std::size_t n);

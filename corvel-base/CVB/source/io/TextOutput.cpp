@@ -122,9 +122,24 @@ void TextOutput::writeSymbol(const std::string& symbol) {
 
 void TextOutput::writeSymbol(char c) {
     // "%c " of a NUL is text that ends before it begins.
-    if (c != '\0') {
+    if (c == '\n' || c == '\r' || c == '"') {
         appendToken(&c, 1);
+    } else if (c != '\0') {
+        appendPlainToken(&c, 1);
     }
+}
+
+void TextOutput::appendPlainToken(const char* token, std::size_t n) {
+    if (m_settings.wrapMode == Settings::NO_WRAP ||
+        static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) + 1 <= m_settings.columns) {
+        startLine();
+        char* out = grow(n + 1);
+        std::memcpy(out, token, n);
+        out[n] = ' ';
+        m_column += static_cast<int>(n + 1);
+        return;
+    }
+    appendToken(token, n);
 }
 
 void TextOutput::writeSymbols(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
@@ -145,14 +160,14 @@ void TextOutput::writeNumber(double x) {
     }
     char digits[32];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6);
-    appendToken(digits, static_cast<std::size_t>(end.ptr - digits));
+    appendPlainToken(digits, static_cast<std::size_t>(end.ptr - digits));
 }
 
 void TextOutput::writeNumber(int x) {
     // The same text as "%d ", which no locale changes, without the cost of a format.
     char digits[16];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, x);
-    appendToken(digits, static_cast<std::size_t>(end.ptr - digits));
+    appendPlainToken(digits, static_cast<std::size_t>(end.ptr - digits));
 }
 
 void TextOutput::writeBoolean(bool b) {

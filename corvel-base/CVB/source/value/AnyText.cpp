@@ -14,6 +14,7 @@
 #include "CVB/stringutils.h"
 
 #include "AnyRecord.h"
+#include "TextBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -470,14 +471,16 @@ namespace {
 const std::string kNull = "null";
 const std::string kNil = "NIL";
 
-// Keys the tokenizer would not give back as a plain symbol are written quoted.
+// Keys the tokenizer would not give back as a plain symbol are written quoted. The tokenizer
+// folds case the ASCII way, whatever the locale, and so does this test.
 bool keyIsSymbol(const std::string& key) {
     if (!isValidIdentifier(key)) {
         return false;
     }
-    const std::string lower = toLower(key);
-    return lower != "true" && lower != "false" && lower != "nil" && lower != "inf" && lower != "nan" &&
-           key != "None";
+    const auto is = [&key](const char* word, std::size_t n) {
+        return key.size() == n && asciiEqualIgnoringCase(key.data(), word, n);
+    };
+    return !is("true", 4) && !is("false", 5) && !is("nil", 3) && !is("inf", 3) && !is("nan", 3) && key != "None";
 }
 
 // Letters or "_" first, then letters, digits, "_", "." and the pairs "->" and "::".
