@@ -563,6 +563,16 @@ void TextInput::nextToken(Token& token) {
         int column = m_column;
         for (;;) {
             c = data[offset];
+            if (c == ' ') {
+                // Indentation comes in long runs of spaces: eight at a time while they last.
+                constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+                std::uint64_t word;
+                while (offset + 8 <= m_length && (std::memcpy(&word, data + offset, 8), word == kSpaces)) {
+                    offset += 8;
+                    column += 8;
+                }
+                c = data[offset];
+            }
             if (is(c, kBlank)) {
                 ++offset;
                 ++column;
