@@ -134,7 +134,10 @@ void TextOutput::appendPlainToken(const char* token, std::size_t n) {
         static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) + 1 <= m_settings.columns) {
         startLine();
         char* out = grow(n + 1);
-        std::memcpy(out, token, n);
+        // Short: a loop beats a call.
+        for (std::size_t k = 0; k < n; ++k) {
+            out[k] = token[k];
+        }
         out[n] = ' ';
         m_column += static_cast<int>(n + 1);
         return;
