@@ -362,6 +362,7 @@ private:
     struct Data;
     struct Extra;
     struct SourceFile;
+    class SourceReleases;
     friend class AnyParser;
     friend class AnyWriter;
 
@@ -394,10 +395,9 @@ private:
         }
     }
     void releaseSlow() noexcept;
-    // Hands the reference to the input name of a value without a record to releases, which
-    // gives back a run of them at once.
-    template <class Releases>
-    void takeInputReference(Releases& releases) noexcept;
+    // Drops this value's reference like release(), handing every reference to an input name
+    // it and its contents hold to releases, which gives back a run of them at once.
+    void releaseInto(SourceReleases& releases) noexcept;
     // Shares other's record without the placeholder check (copies inside a container).
     void copyRaw(const Any& other) noexcept;
     // A record of its own (count 1) for this value, made or copied as needed.

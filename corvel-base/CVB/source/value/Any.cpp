@@ -241,42 +241,51 @@ Any::Data* Any::Data::clone(const Data* other) {
     return d;
 }
 
-template <class Releases>
-void Any::takeInputReference(Releases& releases) noexcept {
+void Any::releaseInto(SourceReleases& releases) noexcept {
     if ((m_data & 1) != 0) {
         releases.take(reinterpret_cast<SourceFile*>(m_data & ~std::uintptr_t{1}));
-        m_data = 0;
+    } else if (m_data != 0) {
+        // The only holder of a record needs no atomic step to let it go: nobody else can
+        // reach it to take a new reference.
+        Data* d = reinterpret_cast<Data*>(m_data);
+        if (d->refs.value() == 1 || d->refs.decrement() == 0) {
+            Data::destroy(d, releases);
+        }
     }
+    m_data = 0;
 }
 
 void Any::Data::destroy(Data* d) {
+    SourceReleases releases;
+    destroy(d, releases);
+}
+
+void Any::Data::destroy(Data* d, SourceReleases& releases) {
+    // The contents go first, handing their input references to releases, so that a whole
+    // document read from one input gives them back in one step.
     switch (d->type) {
         case STRING: d->string().~basic_string(); break;
-        case ARRAY: {
-            SourceFile::Releases releases;
+        case ARRAY:
             for (Any& element : d->array()) {
-                element.takeInputReference(releases);
+                element.releaseInto(releases);
             }
             d->array().~Array<Any>();
             break;
-        }
-        case TABLE: {
-            SourceFile::Releases releases;
+        case TABLE:
             for (AnyTable::Entry& entry : d->table()) {
-                entry.value.takeInputReference(releases);
+                entry.value.releaseInto(releases);
             }
             d->table().~AnyTable();
             break;
-        }
         default: break;
     }
     if (Extra* e = d->extra()) {
         if (e->file != nullptr) {
-            e->file->release();
+            releases.take(e->file);
         }
         destroyObject(e);
     } else if (SourceFile* f = d->file()) {
-        f->release();
+        releases.take(f);
     }
     d->~Data();
     recordManager().free(d);

@@ -35,35 +35,36 @@ struct Any::SourceFile {
         }
     }
     void destroy();
+};
 
-    // Values without a record of their own that name the same input as the one before them
-    // give their references back in one step per run.
-    class Releases {
-    public:
-        Releases() = default;
-        Releases(const Releases&) = delete;
-        Releases& operator=(const Releases&) = delete;
-        ~Releases() { flush(); }
+// References to input names given back in runs: the values of a document read from one input
+// name the same one, so that destroying the document takes one atomic step instead of one per
+// value.
+class Any::SourceReleases {
+public:
+    SourceReleases() = default;
+    SourceReleases(const SourceReleases&) = delete;
+    SourceReleases& operator=(const SourceReleases&) = delete;
+    ~SourceReleases() { flush(); }
 
-        void take(SourceFile* file) {
-            if (file != m_file) {
-                flush();
-                m_file = file;
-            }
-            ++m_count;
+    void take(SourceFile* file) {
+        if (file != m_file) {
+            flush();
+            m_file = file;
         }
+        ++m_count;
+    }
 
-    private:
-        SourceFile* m_file = nullptr;
-        std::int32_t m_count = 0;
+private:
+    SourceFile* m_file = nullptr;
+    std::int32_t m_count = 0;
 
-        void flush() {
-            if (m_count > 0) {
-                m_file->release(m_count);
-            }
-            m_count = 0;
+    void flush() {
+        if (m_count > 0) {
+            m_file->release(m_count);
         }
-    };
+        m_count = 0;
+    }
 };
 
 struct Any::Extra {
@@ -110,6 +111,8 @@ struct Any::Data {
     static Data* clone(const Data* other);
     // Destroys the payload and the extra block and gives the block back.
     static void destroy(Data* d);
+    // The same, the input references of the record and its contents going to releases.
+    static void destroy(Data* d, SourceReleases& releases);
     // Replaces the payload with an empty one of the kind of newType.
     void retype(Type newType);
 };
