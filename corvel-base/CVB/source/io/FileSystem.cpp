@@ -445,7 +445,9 @@ FileSystem::Dir& FileSystem::getContents(const std::string& name, bool forceUpda
     dir = Dir();
     dir.checkedAt = now;
 
-    if (CVB::isDirectory(key)) {
+    // An archive already checked against the disk for the question being answered is a file;
+    // asking the disk again whether it is a folder would only repeat that check.
+    if (!ArchiveCache::checkedInSession(key) && CVB::isDirectory(key)) {
         dir.exists = true;
         if (DIR* listing = opendir(key.c_str())) {
             while (const dirent* item = readdir(listing)) {
