@@ -187,8 +187,11 @@ public:
         }
         case ZIP_SOURCE_TELL:
             return static_cast<zip_int64_t>(self->m_position);
+        case ZIP_SOURCE_ACCEPT_EMPTY:
+            // An empty file is no archive, as libzip answers for the files it opens itself.
+            return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+            return ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
         default:
             zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
