@@ -524,8 +524,13 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
     const Float4 qLanes = ex * offset.x + ey * offset.y + ez * offset.z;
     const Lanes signBit = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
     const Float4 sLanes = (Float4)((Lanes)qLanes & ~signBit) - 0.5f * squaredLanes;
-    // max(s, 0) / |E|^2, carrying the sign of -q.
-    const Float4 beyond = (Float4)((Lanes)sLanes & (sLanes > 0.0f)) * inverseSquared;
+    // max(s, 0), and that over |E|^2.
+    const Float4 past = (Float4)((Lanes)sLanes & (sLanes > 0.0f));
+    const Float4 beyond = past * inverseSquared;
+    // The edges are perpendicular, so the squared distance to the box is the sum over the
+    // faces of s^2 / |E|^2: the touch test need not wait for the way to the box itself.
+    const Float4 part = past * beyond;
+    // The share of each edge in the way to the box: beyond, carrying the sign of -q.
     const Float4 step = (Float4)(((Lanes)beyond & ~signBit) | (~(Lanes)qLanes & signBit));
     const auto row = [](const Vector3& e) { return Float4{e.x, e.y, e.z, 0.0f}; };
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -540,7 +545,7 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
     const float q[3] = {qLanes[0], qLanes[1], qLanes[2]};
     const float s[3] = {sLanes[0], sLanes[1], sLanes[2]};
     const float squared[3] = {squaredLanes[0], squaredLanes[1], squaredLanes[2]};
-    const float d2 = toBox.squaredLength();
+    const float d2 = (part[0] + part[1]) + part[2];
     const float r = sphere.radius;
     if (regular && !(d2 <= r * r)) {
         return -1.0f;
