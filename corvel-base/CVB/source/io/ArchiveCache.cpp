@@ -375,6 +375,19 @@ bool checkedInSession(const std::string& path) {
     return !s_cacheGone && cache().checkedAs(path) != nullptr;
 }
 
+bool insideCheckedArchive(const std::string& path) {
+    if (s_cacheGone) {
+        return false;
+    }
+    for (const auto& entry : cache().checked) {
+        const std::string& archive = entry.first;
+        if (path.size() > archive.size() && path[archive.size()] == '/' && path.compare(0, archive.size(), archive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void closeAll() {
     std::lock_guard<GMutex> lock(FileSystem::mutex);
     if (!s_cacheGone) {
