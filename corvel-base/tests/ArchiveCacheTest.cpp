@@ -2,6 +2,7 @@
 // bytes, a replaced archive is read afresh, a removed one answers as missing, threads share
 // an open archive, and only a handful stay open.
 #include "ArchiveCache.h"
+#include "FileAccess.h"
 
 #include "CVB/BinaryInput.h"
 #include "CVB/FileSystem.h"
@@ -15,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -319,6 +321,67 @@ TEST_F(ArchiveCacheTest, AnOpenArchiveAnswersTheSignatureTestAsItsFileDoes) {
     EXPECT_TRUE(FileSystem::isZipfile(real));
     EXPECT_TRUE(FileSystem::usedFiles().contains(empty));
     EXPECT_TRUE(FileSystem::usedFiles().contains(real));
+}
+
+// Bytes that do not deflate, so that the stored size follows the member's size.
+std::string noise(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 23);
+    }
+    return bytes;
+}
+
+TEST_F(ArchiveCacheTest, MembersLargerThanTheReadWindowOrAcrossItsEdgesReadWhole) {
+    // The archive is read through a 64 KiB window of the file: members stored and deflated,
+    // smaller than it, exactly its size, one byte either side, and several times larger.
+    std::vector<Member> members;
+    const std::size_t sizes[] = {1, 65535, 65536, 65537, 3, 200000, 70000, 131072};
+    unsigned seed = 7;
+    for (const std::size_t size : sizes) {
+        members.push_back(file(std::to_string(members.size()) + "-member.bin", noise(size, ++seed)));
+    }
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored" : "deflated");
+        const std::string archive = at(stored ? "stored.zip" : "deflated.zip");
+        if (stored) {
+            makeStoredZip(archive, members);
+        } else {
+            makeZip(archive, members);
+        }
+        // Backwards as well as forwards, so that the window also moves back.
+        for (const bool backwards : {false, true}) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                const Member& member = members[backwards ? members.size() - 1 - i : i];
+                CVB::BinaryInput in(archive + "/" + member.name, CVB::ENDIAN_LITTLE);
+                ASSERT_EQ(readAll(in), member.content) << member.name;
+                ASSERT_EQ(CVB::readWholeFile(archive + "/" + member.name), asText(member.content)) << member.name;
+            }
+        }
+    }
+}
+
+TEST_F(ArchiveCacheTest, AnArchiveCutShortUnderAnOpenHandleReadsShortAndFails) {
+    const std::string archive = at("data.zip");
+    makeStoredZip(archive, {file("first.bin", noise(100000, 1)), file("last.bin", noise(100000, 2))});
+    std::lock_guard<CVB::GMutex> lock(FileSystem::mutex);
+    const CVB::ArchiveRef zip = CVB::ArchiveCache::open(archive);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(::truncate(archive.c_str(), 150000), 0);
+    const zip_int64_t last = zip->locateIgnoringCase("last.bin");
+    ASSERT_GE(last, 0);
+    CVB::ZipMember member(zip, last);
+    ASSERT_NE(member.handle, nullptr);
+    std::string bytes(100000, '\0');
+    EXPECT_FALSE(member.readExactly(bytes.data(), bytes.size()));
+}
+
+TEST_F(ArchiveCacheTest, AnEmptyFileIsNoArchive) {
+    const std::string empty = at("empty.zip");
+    writeFile(empty, "");
+    std::lock_guard<CVB::GMutex> lock(FileSystem::mutex);
+    EXPECT_EQ(CVB::ArchiveCache::open(empty), nullptr);
 }
 
 }  // namespace

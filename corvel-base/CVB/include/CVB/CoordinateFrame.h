@@ -7,7 +7,6 @@
 #pragma once
 
 #include "CVB/Array.h"
-#include "CVB/Float4.h"
 #include "CVB/MathForward.h"
 #include "CVB/Matrix3.h"
 #include "CVB/Matrix4.h"
@@ -72,12 +71,14 @@ public:
     float getHeading() const;
 
     /// (toMatrix4() * (p, 1)).xyz, that is R * (scale * p) + t, summed as toMatrix4() sums it:
-    /// ((C0 p.x + C1 p.y) + C2 p.z) + t over the scaled columns Ci of R. A loop over points keeps
-    /// the columns in registers and runs four lanes wide.
+    /// ((C0 p.x + C1 p.y) + C2 p.z) + t over the scaled columns Ci of R. Written per component,
+    /// so that a loop over points is vectorised across the points.
     Vector3 pointToWorldSpace(const Vector3& p) const {
-        const Float4 t = {translation.x, translation.y, translation.z, 0.0f};
-        const Float4 r = scaledColumn(0) * p.x + scaledColumn(1) * p.y + scaledColumn(2) * p.z + t;
-        return Vector3(r[0], r[1], r[2]);
+        const Matrix3& R = rotation;
+        const float kx = scale.x, ky = scale.y, kz = scale.z;
+        return Vector3(R[0][0] * kx * p.x + R[0][1] * ky * p.y + R[0][2] * kz * p.z + translation.x,
+                       R[1][0] * kx * p.x + R[1][1] * ky * p.y + R[1][2] * kz * p.z + translation.y,
+                       R[2][0] * kx * p.x + R[2][1] * ky * p.y + R[2][2] * kz * p.z + translation.z);
     }
     /// R * v: directions turn, without translation or scale.
     Vector3 vectorToWorldSpace(const Vector3& v) const { return rotation * v; }
@@ -196,11 +197,6 @@ public:
     void deserialize(BinaryInput& b);
 
 private:
-    // Column c of the upper block of toMatrix4(), with a zero w.
-    Float4 scaledColumn(int c) const {
-        const Float4 column = {rotation[0][c], rotation[1][c], rotation[2][c], 0.0f};
-        return column * scale[c];
-    }
     Vector3 transposeTimes(const Vector3& v) const {
         const Matrix3& R = rotation;
         return Vector3(R[0][0] * v.x + R[1][0] * v.y + R[2][0] * v.z, R[0][1] * v.x + R[1][1] * v.y + R[2][1] * v.z,

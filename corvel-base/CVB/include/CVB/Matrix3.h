@@ -5,7 +5,6 @@
 /// \ingroup math
 #pragma once
 
-#include "CVB/Float4.h"
 #include "CVB/MathForward.h"
 #include "CVB/Vector3.h"
 
@@ -114,14 +113,12 @@ public:
     ///@}
     /// Each element times 1/s.
     Matrix3& operator/=(float s) { return *this = *this * (1.0f / s); }
-    /// Summed column by column, ((C0 v.x + C1 v.y) + C2 v.z): element by element the same sums
-    /// as the rows' dot products, in a form a loop over vectors runs several lanes wide.
+    /// Each row's products summed left to right, written out per component: a loop over many
+    /// vectors is then vectorised across the vectors, which beats four lanes per vector.
     Vector3 operator*(const Vector3& v) const {
-        const Float4 c0 = {elt[0][0], elt[1][0], elt[2][0], 0.0f};
-        const Float4 c1 = {elt[0][1], elt[1][1], elt[2][1], 0.0f};
-        const Float4 c2 = {elt[0][2], elt[1][2], elt[2][2], 0.0f};
-        const Float4 r = c0 * v.x + c1 * v.y + c2 * v.z;
-        return Vector3(r[0], r[1], r[2]);
+        return Vector3(elt[0][0] * v.x + elt[0][1] * v.y + elt[0][2] * v.z,
+                       elt[1][0] * v.x + elt[1][1] * v.y + elt[1][2] * v.z,
+                       elt[2][0] * v.x + elt[2][1] * v.y + elt[2][2] * v.z);
     }
     /// out = a * b; out may be a or b.
     static void _mul(const Matrix3& a, const Matrix3& b, Matrix3& out) {

@@ -110,7 +110,12 @@ public:
     ///@{
     Matrix4 operator*(const Matrix4& m) const {
         const Float4 r0 = lanes(m.elt[0]), r1 = lanes(m.elt[1]), r2 = lanes(m.elt[2]), r3 = lanes(m.elt[3]);
-        const auto row = [&](int i) { return r0 * elt[i][0] + r1 * elt[i][1] + r2 * elt[i][2] + r3 * elt[i][3]; };
+        // Element k of row i in every lane, taken from the row as loaded rather than loaded once per element.
+        const auto row = [&](int i) {
+            const Float4 a = lanes(elt[i]);
+            return r0 * __builtin_shufflevector(a, a, 0, 0, 0, 0) + r1 * __builtin_shufflevector(a, a, 1, 1, 1, 1) +
+                   r2 * __builtin_shufflevector(a, a, 2, 2, 2, 2) + r3 * __builtin_shufflevector(a, a, 3, 3, 3, 3);
+        };
         return Matrix4(row(0), row(1), row(2), row(3));
     }
     ///@}

@@ -7,9 +7,11 @@
 #include "CVB/Plane.h"
 #include "CVB/Sphere.h"
 #include "CVB/Triangle.h"
+#include "CVB/Float4.h"
 #include "ShapeSupport.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace CVB {
@@ -19,6 +21,9 @@ thread_local bool CollisionDetection::ignoreBool = false;
 thread_local Array<Vector3> CollisionDetection::ignoreArray;
 
 namespace {
+
+// Four 32-bit lanes: the masks that comparisons of Float4 values give, and their bits.
+using Lanes = std::int32_t __attribute__((vector_size(16)));
 
 // An edge pair whose |cos| reaches this is parallel: its cross product is too short to serve as
 // a separating axis, and every other edge-pair axis then coincides with a face axis.
@@ -500,27 +505,47 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
     // centre) is |E| times the centre's coordinate, and s = |q| - |E|^2 / 2 is |E| times its
     // distance beyond the face on its side. The way from the centre to the box is then the sum
     // of the edges scaled by -sign(q) s / |E|^2 over the faces the centre lies beyond, without
-    // a square root until a contact is found.
+    // a square root until a contact is found. Lane k of the four-wide values below is edge k;
+    // each lane does the scalar sums in their order, and which faces a random centre lies
+    // beyond is found by masks rather than unpredictable branches.
     const Vector3 offset = sphere.center - box.center();
-    Vector3 toBox;
-    float q[3];
-    float s[3];
-    float squared[3];
-    int count = 0;
-    bool regular = true;
-    for (int k = 0; k < 3; ++k) {
-        const Vector3& edge = box.edge(k);
-        squared[k] = edge.squaredLength();
-        q[k] = edge.dot(offset);
-        s[k] = std::fabs(q[k]) - 0.5f * squared[k];
-        // Selects and a sign copy rather than branches: which faces a random centre lies beyond
-        // is unpredictable.
-        const float beyond = (s[k] > 0.0f ? s[k] : 0.0f) / squared[k];
-        toBox += edge * std::copysign(beyond, -q[k]);
-        count += s[k] >= 0.0f;
-        regular = regular && squared[k] > 0.0f;
-    }
-    const float d2 = toBox.squaredLength();
+    const Vector3& e0 = box.edge(0);
+    const Vector3& e1 = box.edge(1);
+    const Vector3& e2 = box.edge(2);
+    // Lane 3 computes with a unit edge along x, so that it never divides zero by zero.
+    const Float4 ex = {e0.x, e1.x, e2.x, 1.0f};
+    const Float4 ey = {e0.y, e1.y, e2.y, 0.0f};
+    const Float4 ez = {e0.z, e1.z, e2.z, 0.0f};
+    const Float4 squaredLanes = ex * ex + ey * ey + ez * ez;
+    // Taken while q is still being formed, so that the test below waits for one product
+    // rather than a division: it decides whether a random pair touches, which no predictor
+    // guesses.
+    const Float4 inverseSquared = 1.0f / squaredLanes;
+    const Float4 qLanes = ex * offset.x + ey * offset.y + ez * offset.z;
+    const Lanes signBit = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    const Float4 sLanes = (Float4)((Lanes)qLanes & ~signBit) - 0.5f * squaredLanes;
+    // max(s, 0), and that over |E|^2.
+    const Float4 past = (Float4)((Lanes)sLanes & (sLanes > 0.0f));
+    const Float4 beyond = past * inverseSquared;
+    // The edges are perpendicular, so the squared distance to the box is the sum over the
+    // faces of s^2 / |E|^2: the touch test need not wait for the way to the box itself.
+    const Float4 part = past * beyond;
+    // The share of each edge in the way to the box: beyond, carrying the sign of -q.
+    const Float4 step = (Float4)(((Lanes)beyond & ~signBit) | (~(Lanes)qLanes & signBit));
+    const auto row = [](const Vector3& e) { return Float4{e.x, e.y, e.z, 0.0f}; };
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Float4 way = zero + row(e0) * __builtin_shufflevector(step, step, 0, 0, 0, 0) +
+                       row(e1) * __builtin_shufflevector(step, step, 1, 1, 1, 1) +
+                       row(e2) * __builtin_shufflevector(step, step, 2, 2, 2, 2);
+    const Vector3 toBox(way[0], way[1], way[2]);
+    const Lanes onOrBeyond = sLanes >= 0.0f;
+    const Lanes flat = squaredLanes > 0.0f;
+    const int count = -(onOrBeyond[0] + onOrBeyond[1] + onOrBeyond[2]);
+    const bool regular = (flat[0] & flat[1] & flat[2]) != 0;
+    const float q[3] = {qLanes[0], qLanes[1], qLanes[2]};
+    const float s[3] = {sLanes[0], sLanes[1], sLanes[2]};
+    const float squared[3] = {squaredLanes[0], squaredLanes[1], squaredLanes[2]};
+    const float d2 = (part[0] + part[1]) + part[2];
     const float r = sphere.radius;
     if (regular && !(d2 <= r * r)) {
         return -1.0f;

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -133,6 +135,123 @@ bool settledBefore(const timespec& changed, const timespec& now) {
     return changed.tv_sec < now.tv_sec || (changed.tv_sec == now.tv_sec && changed.tv_nsec < now.tv_nsec);
 }
 
+// The bytes of an archive file as libzip reads them: positioned reads of the descriptor
+// through one window of the file kept in memory. libzip seeks before nearly every read (to
+// each member's header while checking, before each block of a member's data); done through
+// the descriptor, every seek is a system call, while here it only moves a number. A file cut
+// short under an open archive reads short, and libzip reports the error.
+class WindowedFile {
+public:
+    WindowedFile(int fd, off_t size) : m_fd(fd), m_size(size) { zip_error_init(&m_error); }
+    ~WindowedFile() {
+        zip_error_fini(&m_error);
+        ::close(m_fd);
+    }
+    WindowedFile(const WindowedFile&) = delete;
+    WindowedFile& operator=(const WindowedFile&) = delete;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* self = static_cast<WindowedFile*>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->m_position = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return self->read(static_cast<unsigned char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->m_error);
+            if (st == nullptr) {
+                return -1;
+            }
+            zip_stat_init(st);
+            st->size = static_cast<zip_uint64_t>(self->m_size);
+            st->valid = ZIP_STAT_SIZE;
+            return static_cast<zip_int64_t>(sizeof *st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t position =
+                zip_source_seek_compute_offset(static_cast<zip_uint64_t>(self->m_position),
+                                               static_cast<zip_uint64_t>(self->m_size), data, length, &self->m_error);
+            if (position < 0) {
+                return -1;
+            }
+            self->m_position = static_cast<off_t>(position);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(self->m_position);
+        case ZIP_SOURCE_ACCEPT_EMPTY:
+            // An empty file is no archive, as libzip answers for the files it opens itself.
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+        default:
+            zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+private:
+    static constexpr std::size_t WINDOW = 64 * 1024;
+
+    zip_int64_t read(unsigned char* out, zip_uint64_t length) {
+        std::size_t wanted = static_cast<std::size_t>(
+            std::min<zip_uint64_t>(length, m_position < m_size ? static_cast<zip_uint64_t>(m_size - m_position) : 0));
+        zip_int64_t done = 0;
+        while (wanted > 0) {
+            const bool inWindow = m_position >= m_windowStart && m_position < m_windowStart + m_windowLength;
+            if (!inWindow) {
+                if (wanted >= WINDOW) {
+                    // A large read goes straight to its destination.
+                    const ssize_t got = ::pread(m_fd, out, wanted, m_position);
+                    if (got < 0) {
+                        zip_error_set(&m_error, ZIP_ER_READ, errno);
+                        return -1;
+                    }
+                    m_position += got;
+                    return done + got;
+                }
+                if (m_window.empty()) {
+                    m_window.resize(WINDOW);
+                }
+                const ssize_t got = ::pread(m_fd, m_window.data(), WINDOW, m_position);
+                if (got < 0) {
+                    zip_error_set(&m_error, ZIP_ER_READ, errno);
+                    return -1;
+                }
+                m_windowStart = m_position;
+                m_windowLength = got;
+                if (got == 0) {
+                    return done;
+                }
+            }
+            const std::size_t offset = static_cast<std::size_t>(m_position - m_windowStart);
+            const std::size_t n = std::min(wanted, static_cast<std::size_t>(m_windowLength) - offset);
+            std::memcpy(out, m_window.data() + offset, n);
+            out += n;
+            wanted -= n;
+            done += static_cast<zip_int64_t>(n);
+            m_position += static_cast<off_t>(n);
+        }
+        return done;
+    }
+
+    int m_fd;
+    off_t m_size;
+    off_t m_position = 0;
+    std::vector<unsigned char> m_window;
+    off_t m_windowStart = 0;
+    off_t m_windowLength = 0;
+    zip_error_t m_error;
+};
+
 ArchiveRef openFresh(const std::string& path) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -150,11 +269,19 @@ ArchiveRef openFresh(const std::string& path) {
     }
     const bool startsWithSignature = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
                                      std::memcmp(header, signature, sizeof header) == 0;
-    int error = 0;
-    // libzip reads through its own duplicate of the descriptor and closes ours on success.
-    zip_t* handle = zip_fdopen(fd, ZIP_CHECKCONS, &error);
+    // The source owns the descriptor from here on, and the archive owns the source once open.
+    auto* file = new WindowedFile(fd, st.st_size);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(WindowedFile::callback, file, &error);
+    zip_t* handle = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_CHECKCONS | ZIP_RDONLY, &error);
+    zip_error_fini(&error);
     if (handle == nullptr) {
-        ::close(fd);
+        if (source != nullptr) {
+            zip_source_free(source);
+        } else {
+            delete file;
+        }
         return nullptr;
     }
     return std::make_shared<OpenArchive>(handle, FileStamp::of(st), ++s_openings, startsWithSignature,
@@ -242,6 +369,23 @@ std::optional<bool> knownSignature(const std::string& path) {
         }
     }
     return std::nullopt;
+}
+
+bool checkedInSession(const std::string& path) {
+    return !s_cacheGone && cache().checkedAs(path) != nullptr;
+}
+
+bool insideCheckedArchive(const std::string& path) {
+    if (s_cacheGone) {
+        return false;
+    }
+    for (const auto& entry : cache().checked) {
+        const std::string& archive = entry.first;
+        if (path.size() > archive.size() && path[archive.size()] == '/' && path.compare(0, archive.size(), archive) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void closeAll() {

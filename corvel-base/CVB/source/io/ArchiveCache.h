@@ -76,6 +76,12 @@ constexpr int CAPACITY = 8;
 ArchiveRef open(const std::string& path);
 // The signature test of a file that is, unchanged, an archive open here; nothing otherwise.
 std::optional<bool> knownSignature(const std::string& path);
+// Whether path was found, unchanged, to be an archive open here since the outermost session
+// began (so it is a file, not a folder); asks nothing of the disk.
+bool checkedInSession(const std::string& path);
+// Whether path names something inside such an archive (the archive's name, '/', more): then
+// it is neither a file nor a folder of the disk, since the archive is a file.
+bool insideCheckedArchive(const std::string& path);
 // Closes every archive no one holds and forgets the rest (takes the mutex itself).
 void closeAll();
 // How many archives are open in the cache (takes the mutex itself).

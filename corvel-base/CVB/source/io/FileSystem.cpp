@@ -445,7 +445,11 @@ FileSystem::Dir& FileSystem::getContents(const std::string& name, bool forceUpda
     dir = Dir();
     dir.checkedAt = now;
 
-    if (CVB::isDirectory(key)) {
+    // An archive already checked against the disk for the question being answered is a file,
+    // and a name inside it is no name of the disk: asking the disk again whether they are
+    // folders or archives would only repeat that check (and fail for a name inside).
+    const bool insideArchive = ArchiveCache::insideCheckedArchive(key);
+    if (!insideArchive && !ArchiveCache::checkedInSession(key) && CVB::isDirectory(key)) {
         dir.exists = true;
         if (DIR* listing = opendir(key.c_str())) {
             while (const dirent* item = readdir(listing)) {
@@ -457,7 +461,7 @@ FileSystem::Dir& FileSystem::getContents(const std::string& name, bool forceUpda
         }
         return dir;
     }
-    if (_isZipfile(key)) {
+    if (!insideArchive && _isZipfile(key)) {
         dir.isArchive = true;
         dir.listArchive(key, "", previous);
         return dir;
