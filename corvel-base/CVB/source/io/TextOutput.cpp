@@ -186,17 +186,24 @@ struct QuoteEscapes {
     char escape[256] = {};
 };
 
-constexpr QuoteEscapes makeTextEscapes() {
-    QuoteEscapes e;
-    e.escape[0] = '0';
+// The escapes both forms share: tab, line feed, carriage return, backslash and quote.
+constexpr void addCommonEscapes(QuoteEscapes& e) {
     e.escape['\t'] = 't';
     e.escape['\n'] = 'n';
     e.escape['\r'] = 'r';
     e.escape['\\'] = '\\';
     e.escape['"'] = '"';
+}
+
+// The tokenizer's own escapes: NUL as "\0", the other control characters as they are.
+constexpr QuoteEscapes makeTextEscapes() {
+    QuoteEscapes e;
+    e.escape[0] = '0';
+    addCommonEscapes(e);
     return e;
 }
 
+// JSON's: every control character escaped, "\b" and "\f" by name, the rest as "\u00XX".
 constexpr QuoteEscapes makeJsonEscapes() {
     QuoteEscapes e;
     for (int c = 0; c < 0x20; ++c) {
@@ -204,11 +211,7 @@ constexpr QuoteEscapes makeJsonEscapes() {
     }
     e.escape['\b'] = 'b';
     e.escape['\f'] = 'f';
-    e.escape['\t'] = 't';
-    e.escape['\n'] = 'n';
-    e.escape['\r'] = 'r';
-    e.escape['\\'] = '\\';
-    e.escape['"'] = '"';
+    addCommonEscapes(e);
     return e;
 }
 
