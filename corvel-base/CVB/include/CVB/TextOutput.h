@@ -141,6 +141,9 @@ private:
     void appendToken(const char* token, std::size_t length);
     // appendToken of a token known to hold no NUL, line break, carriage return or quote.
     void appendPlainToken(const char* token, std::size_t n);
+    // The token and one space on the current line, counted as n + 1 columns; the caller has
+    // checked that it fits and holds no line feed.
+    void appendOnLine(const char* token, std::size_t n);
     // Room for n more characters at the end of the text.
     char* grow(std::size_t n);
     void appendBytes(const char* bytes, std::size_t n);

@@ -99,14 +99,11 @@ void TextOutput::appendToken(const char* token, std::size_t length) {
     const bool fits = m_settings.wrapMode == Settings::NO_WRAP ||
                       static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) + 1 <= m_settings.columns;
     if (fits && !lineFeed) {
-        startLine();
-        char* out = grow(n + 1);
-        std::memcpy(out, token, n);
-        out[n] = ' ';
+        appendOnLine(token, n);
         if ((quotes & 1) != 0) {
             m_insideQuotes = !m_insideQuotes;
         }
-        m_column += static_cast<int>(n + 1 - returns);
+        m_column -= static_cast<int>(returns);
         return;
     }
     m_token.assign(token, n);
@@ -132,17 +129,21 @@ void TextOutput::writeSymbol(char c) {
 void TextOutput::appendPlainToken(const char* token, std::size_t n) {
     if (m_settings.wrapMode == Settings::NO_WRAP ||
         static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) + 1 <= m_settings.columns) {
-        startLine();
-        char* out = grow(n + 1);
-        // Short: a loop beats a call.
-        for (std::size_t k = 0; k < n; ++k) {
-            out[k] = token[k];
-        }
-        out[n] = ' ';
-        m_column += static_cast<int>(n + 1);
+        appendOnLine(token, n);
         return;
     }
     appendToken(token, n);
+}
+
+void TextOutput::appendOnLine(const char* token, std::size_t n) {
+    startLine();
+    char* out = grow(n + 1);
+    // Tokens are short: a loop beats a call.
+    for (std::size_t k = 0; k < n; ++k) {
+        out[k] = token[k];
+    }
+    out[n] = ' ';
+    m_column += static_cast<int>(n + 1);
 }
 
 void TextOutput::writeSymbols(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
