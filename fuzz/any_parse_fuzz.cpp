@@ -1,8 +1,10 @@
-// Parses arbitrary text as an Any. Whatever parses must unparse, in the value's own syntax
-// and (coerced) as JSON, and parse back to an equal value; text that is JSON must come back,
-// written strictly as JSON, as the same JSON document; the check traps otherwise. Include
-// pragmas read from a fixture folder made at start-up and used as the working directory; an
-// input that could name a file outside it (a path separator, "~" or "$") is left alone.
+// Parses arbitrary text as an Any, which must give what reading it through the tokenizer gives
+// (the same value, positions and written form, or the same error). Whatever parses must
+// unparse, in the value's own syntax and (coerced) as JSON, and parse back to an equal value;
+// text that is JSON must come back, written strictly as JSON, as the same JSON document; the
+// check traps otherwise. Include pragmas read from a fixture folder made at start-up and used
+// as the working directory; an input that could name a file outside it (a path separator, "~"
+// or "$") is left alone.
 #include "CVB/Any.h"
 #include "CVB/FileNotFound.h"
 #include "CVB/TextInput.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TestSupport/AnyReadings.h"
 #include "TestSupport/JsonDocument.h"
 #include "any_fuzz_support.h"
 
@@ -29,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (namesOutsideFiles(text)) {
         return 0;
     }
+    std::string where;
+    anyfuzz::check(testsupport::sameAnyReadings(text, where));
     CVB::Any value;
     try {
         value = CVB::Any::parse(text);

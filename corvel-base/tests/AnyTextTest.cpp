@@ -4,6 +4,7 @@
 #include "CVB/TextInput.h"
 #include "CVB/TextOutput.h"
 
+#include "TestSupport/AnyReadings.h"
 #include "TestSupport/CommaLocale.h"
 #include "TestSupport/FailureHook.h"
 #include "TestSupport/JsonDocument.h"
@@ -235,6 +236,87 @@ TEST(AnyText, ReadingFromACallersTokenizer) {
     Any third(input);
     EXPECT_EQ(third["a"].number(), 1);
     EXPECT_EQ(input.readSymbol(), "after");
+}
+
+// Any::parse reads plain containers straight from the text; everything it reads must come out
+// as reading through the tokenizer gives it, down to positions, and where it leaves a form to
+// the tokenizer, the value or the error must still be the same.
+TEST(AnyText, ParseReadsAsTheTokenizerDoes) {
+    const std::vector<std::string> documents = {
+        // The forms read directly.
+        R"({"a": 1, "b": [true, false, null, -2.5e-3, 1E+2, 0, 07, 1.], "c": {}, "d": [], "e": ()})",
+        "{ a = 1; b = \"two\"; c = [ 3, 4 ]; nil = None; x = NIL; TRUE_ = tRuE; f = FALSE }",
+        "[1,2,3,]",
+        "(\"x\"; 'y'; z)",
+        "[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\0\\'\", \"\\u00e9\\u20AC\\ud83d\\ude00\", \"\\ud83d\", \"\\ude00x\"]",
+        "{\r\n  \"crlf\" : [1,\r2,\n3] ,\t\"tab\":\v\f4\r\n}",
+        "   \n\n   [ \"indented\" ,\n                              \"far\" ]",
+        "[\"a\" \"b\"]",
+        "[1 = 2]",
+        "{ \"a\" = 1, [2] }",
+        // Forms left to the tokenizer, inside and around plain containers.
+        "// head\n{ a = 1 /* inner */, b = [1, 2] // tail\n, c = 3 }",
+        "{ a = [1, 2], b = Name(1, 2), c = Ns::Type{ x = 1 }, d = AABox::inf }",
+        "[0x1F, -0x10, 1.#INF, -1.#IND, 1.5f, .5, +3, -inf, +inf, inf, nan, 1e999, 1e-400]",
+        "[\"line\nbreak\", \"crlf\r\nbreak\", \"\\q\\x\", \"\\u12\", \"\\u12G4\"]",
+        "[a /* c */ (1)]",
+        "[abc\xC3\xA9, 1]",
+        "{ true = 1 }",
+        "{ inf = 1 }",
+        "{ 1 = 2 }",
+        "{ a : : 1 }",
+        "{ a :: b }",
+        "[ a :: b ]",
+        "{ \"k\" == 1 }",
+        "[1, 2}",
+        "[1 2]",
+        "[1, , 2]",
+        "{ a = 1 b = 2 }",
+        "[\"unterminated",
+        "[1, 2",
+        "{ a = ",
+        "[1abc]",
+        "[1.2.3]",
+        std::string("[1, \0 2]", 8),
+        "[#include(\"missing.any\")]",
+        "[-, 1]",
+        "[ [ = ] ]",
+        "{ a = [ b = 1 ] }",
+        "{ \"a\" = 1, \"a\" = 2 }",
+    };
+    for (const std::string& text : documents) {
+        std::string where;
+        EXPECT_TRUE(testsupport::sameAnyReadings(text, where)) << text << "\n  differ at " << where;
+    }
+    // Nesting at the limit and one past it, with scalars innermost too.
+    for (const int depth : {999, 1000, 1001}) {
+        for (const char* inner : {"1", "[]", "\"s\"", "x"}) {
+            const std::string text = std::string(depth, '[') + inner + std::string(depth, ']');
+            std::string where;
+            EXPECT_TRUE(testsupport::sameAnyReadings(text, where)) << depth << " " << inner << ": " << where;
+        }
+    }
+}
+
+// The yardstick documents, as JSON and in Any's own syntax, when the shared data folder is present.
+TEST(AnyText, ParseReadsTheYardstickDocumentsAsTheTokenizerDoes) {
+    int found = 0;
+    for (const char* name : {"canada", "citm_catalog", "twitter"}) {
+        std::ifstream in(std::string(CORVEL_SHARED_DATA_DIR) + "/json/" + name + ".json", std::ios::binary);
+        if (!in) {
+            continue;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string where;
+        EXPECT_TRUE(testsupport::sameAnyReadings(text.str(), where)) << name << " differs at " << where;
+        EXPECT_TRUE(testsupport::sameAnyReadings(Any::parse(text.str()).unparse(), where))
+            << name << " in Any syntax differs at " << where;
+        ++found;
+    }
+    if (found == 0) {
+        GTEST_SKIP() << "no JSON documents under " << CORVEL_SHARED_DATA_DIR;
+    }
 }
 
 TEST(AnyText, RoundTripsThroughBothSyntaxes) {

@@ -21,6 +21,10 @@
 
 namespace CVB {
 
+namespace _internal {
+class TextInputCursor;
+}  // namespace _internal
+
 /// One token of the input. A fresh token is an END token with empty text at position zero.
 /// \ingroup text
 class Token {
@@ -272,17 +276,15 @@ public:
     static bool parseBoolean(const std::string& text);
 
 private:
+    // Readers inside the library that scan common forms of the text themselves.
+    friend class _internal::TextInputCursor;
+
     // Scans one token from the input into token.
     void nextToken(Token& token);
     void scanNumber(Token& token, std::int64_t textStart);
     void scanMSVCSpecial(Token& token);
     void scanIdentifier(Token& token);
     void scanString(Token& token, unsigned char delimiter);
-    // After "\\u": the escape's character in UTF-8 onto text; false (nothing consumed) when
-    // four hexadecimal digits do not follow.
-    bool scanUnicodeEscape(std::string& text);
-    // The four hexadecimal digits at the current offset as a number, or -1.
-    int hexQuad(std::int64_t at) const;
     void scanLineComment(Token& token, int delimiterLength);
     void scanBlockComment(Token& token);
     [[noreturn]] void throwUnrecognized(unsigned char c);

@@ -1,10 +1,12 @@
 // Text at the level of its bytes: ASCII case folding, the comparison of names and keywords
 // without regard to case that the "C" locale gives whatever locale the host has set (only
 // 'A'..'Z' and 'a'..'z' change; every other byte, UTF-8 included, is kept), the UTF-8 encoding
-// of one code point, and the quoting of names in messages. Internal to the library.
+// of one code point and of JSON's "\u" escapes, and the quoting of names in messages. Internal
+// to the library.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace CVB {
@@ -60,6 +62,59 @@ inline void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// The value of the four hexadecimal digits at text[at], or -1 when the text (of length bytes)
+// does not hold four there.
+inline int hexQuad(const unsigned char* text, std::int64_t at, std::int64_t length) {
+    if (at < 0 || at + 4 > length) {
+        return -1;
+    }
+    int value = 0;
+    for (std::int64_t i = at; i < at + 4; ++i) {
+        const unsigned c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<int>(c - '0');
+        } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+            digit = static_cast<int>((c | 0x20) - 'a' + 10);
+        } else {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The character of a JSON "\u" escape whose four digits are at text[at], appended to out in
+// UTF-8. A high surrogate followed by "\u" and a low one makes one character; a half of a
+// pair without its other half stands for U+FFFD. Returns the bytes read from at on (4, or 10
+// for a pair); 0, with nothing appended, when four hexadecimal digits do not follow.
+inline std::int64_t appendUnicodeEscape(const unsigned char* text, std::int64_t at, std::int64_t length,
+                                        std::string& out) {
+    const int unit = hexQuad(text, at, length);
+    if (unit < 0) {
+        return 0;
+    }
+    std::int64_t read = 4;
+    std::uint32_t code = static_cast<std::uint32_t>(unit);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const std::int64_t next = at + 4;
+        const int low = next + 6 <= length && text[next] == '\\' && text[next + 1] == 'u'
+                            ? hexQuad(text, next + 2, length)
+                            : -1;
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            read = 10;
+            code = 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                   (static_cast<std::uint32_t>(low) - 0xDC00);
+        } else {
+            code = 0xFFFD;
+        }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        code = 0xFFFD;
+    }
+    appendUtf8(out, static_cast<char32_t>(code));
+    return read;
 }
 
 // The text in double quotes, as error messages name files.

@@ -940,7 +940,8 @@ void TextInput::scanString(Token& token, unsigned char delimiter) {
                     } else if (e == 'f') {
                         token.text += '\f';
                     } else {
-                        scanUnicodeEscape(token.text);
+                        // Without four hexadecimal digits the escape stands for nothing.
+                        advance(appendUnicodeEscape(data, m_offset, m_length, token.text));
                     }
                 }
                 break;
@@ -954,46 +955,6 @@ void TextInput::scanString(Token& token, unsigned char delimiter) {
                 break;
         }
     }
-}
-
-int TextInput::hexQuad(std::int64_t at) const {
-    if (at + 4 > m_length) {
-        return -1;
-    }
-    int value = 0;
-    for (std::int64_t i = at; i < at + 4; ++i) {
-        const unsigned c = m_data[i];
-        if (!is(c, kHexDigit)) {
-            return -1;
-        }
-        value = value * 16 + static_cast<int>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    }
-    return value;
-}
-
-bool TextInput::scanUnicodeEscape(std::string& text) {
-    const int unit = hexQuad(m_offset);
-    if (unit < 0) {
-        return false;
-    }
-    advance(4);
-    std::uint32_t code = static_cast<std::uint32_t>(unit);
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-        const int low = m_offset + 6 <= m_length && m_data[m_offset] == '\\' && m_data[m_offset + 1] == 'u'
-                            ? hexQuad(m_offset + 2)
-                            : -1;
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-            advance(6);
-            code = 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
-        } else {
-            code = 0xFFFD;
-        }
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        // A half of a pair without its other half stands for no character.
-        code = 0xFFFD;
-    }
-    appendUtf8(text, static_cast<char32_t>(code));
-    return true;
 }
 
 void TextInput::scanLineComment(Token& token, int delimiterLength) {

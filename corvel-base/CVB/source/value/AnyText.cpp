@@ -15,9 +15,12 @@
 
 #include "AnyRecord.h"
 #include "TextBytes.h"
+#include "TextInputCursor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -94,12 +97,204 @@ private:
     IncludeStack& m_stack;
 };
 
+constexpr bool isDigitByte(unsigned c) {
+    return c >= '0' && c <= '9';
+}
+
+constexpr bool startsIdentifier(unsigned c) {
+    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+}
+
+constexpr bool continuesIdentifier(unsigned c) {
+    return startsIdentifier(c) || isDigitByte(c);
+}
+
+// What the tokenizer and the reader make of a word: a boolean, a number ("inf" and "nan"), nil,
+// or a plain symbol.
+enum class Word { PLAIN, TRUE_WORD, FALSE_WORD, NUMBER, NIL };
+
+Word classifyWord(const unsigned char* text, std::size_t n) {
+    const char* w = reinterpret_cast<const char*>(text);
+    if (n == 4 && asciiEqualIgnoringCase(w, "true", 4)) {
+        return Word::TRUE_WORD;
+    }
+    if (n == 5 && asciiEqualIgnoringCase(w, "false", 5)) {
+        return Word::FALSE_WORD;
+    }
+    if (n == 3 && (std::memcmp(w, "inf", 3) == 0 || std::memcmp(w, "nan", 3) == 0)) {
+        return Word::NUMBER;
+    }
+    if ((n == 3 && asciiEqualIgnoringCase(w, "nil", 3)) || (n == 4 && std::memcmp(w, "None", 4) == 0)) {
+        return Word::NIL;
+    }
+    return Word::PLAIN;
+}
+
+// Where the quick reader of AnyParser stands in the text. Columns count bytes from the start
+// of the line, as the tokenizer's do.
+struct QuickScan {
+    const unsigned char* text = nullptr;
+    std::int64_t length = 0;
+    std::int64_t at = 0;
+    int line = 1;
+    std::int64_t lineStart = 0;
+
+    int column() const { return static_cast<int>(at - lineStart + 1); }
+
+    // Moves over blanks and line breaks ("\r\n" is one) to the next byte, which it returns.
+    unsigned skipSpace() {
+        for (;;) {
+            unsigned c = text[at];
+            if (c == ' ') {
+                constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+                std::uint64_t word;
+                while (at + 8 <= length && (std::memcpy(&word, text + at, 8), word == kSpaces)) {
+                    at += 8;
+                }
+                c = text[at];
+            }
+            if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+                ++at;
+            } else if (c == '\n' || c == '\r') {
+                at += c == '\r' && text[at + 1] == '\n' ? 2 : 1;
+                if (line != INT32_MAX) {
+                    ++line;
+                }
+                lineStart = at;
+            } else {
+                return c;
+            }
+        }
+    }
+
+    // Whether the byte here is the symbol "=" or ":" on its own.
+    bool atAssignment() const {
+        const unsigned c = text[at];
+        return (c == '=' && text[at + 1] != '=') || (c == ':' && text[at + 1] != ':');
+    }
+
+    // The end of the identifier that starts here.
+    std::int64_t identifierEnd() const {
+        std::int64_t p = at + 1;
+        while (continuesIdentifier(text[p])) {
+            ++p;
+        }
+        return p;
+    }
+
+    // The end of the decimal number token that starts here (a digit, or "-" and a digit); false
+    // for the forms left to the tokenizer: hexadecimal, the MSVC specials, an "f" suffix.
+    bool numberEnd(std::int64_t& end) const {
+        std::int64_t p = at;
+        if (text[p] == '-' && !isDigitByte(text[++p])) {
+            return false;
+        }
+        if (text[p] == '0' && text[p + 1] == 'x') {
+            return false;
+        }
+        bool real = false;
+        while (isDigitByte(text[p])) {
+            ++p;
+        }
+        if (text[p] == '.') {
+            real = true;
+            if (text[++p] == '#') {
+                return false;
+            }
+            while (isDigitByte(text[p])) {
+                ++p;
+            }
+        }
+        if (text[p] == 'e' || text[p] == 'E') {
+            real = true;
+            ++p;
+            if (text[p] == '+' || text[p] == '-') {
+                ++p;
+            }
+            while (isDigitByte(text[p])) {
+                ++p;
+            }
+        }
+        if (real && text[p] == 'f') {
+            return false;
+        }
+        end = p;
+        return true;
+    }
+
+    // Moves over the quoted string that starts here; false where string() would give up
+    // on a line break or the end of the text.
+    bool skipString() {
+        std::int64_t p = at + 1;
+        for (;;) {
+            const unsigned c = text[p];
+            if (c == '"' && p < length) {
+                at = p + 1;
+                return true;
+            }
+            if (p >= length || c == '\n' || c == '\r' || (c == '\\' && p + 1 >= length)) {
+                return false;
+            }
+            p += c == '\\' ? 2 : 1;
+        }
+    }
+
+    // Reads the quoted string that starts here onto out, resolving the escapes the Any settings
+    // resolve; false for a line break inside the quotes, an escape outside the usual ones, or
+    // no closing quote.
+    bool string(std::string& out) {
+        std::int64_t p = at + 1;
+        for (;;) {
+            const std::int64_t from = p;
+            while (p < length) {
+                const unsigned c = text[p];
+                if (c == '"' || c == '\\' || c == '\n' || c == '\r') {
+                    break;
+                }
+                ++p;
+            }
+            out.append(reinterpret_cast<const char*>(text + from), static_cast<std::size_t>(p - from));
+            if (p >= length || text[p] != '\\') {
+                if (p >= length || text[p] != '"') {
+                    return false;
+                }
+                at = p + 1;
+                return true;
+            }
+            const unsigned e = text[p + 1];
+            p += 2;
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case '\'': out += '\''; break;
+                case '0': out += '\0'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'u': {
+                    const std::int64_t n = appendUnicodeEscape(text, p, length, out);
+                    if (n == 0) {
+                        return false;
+                    }
+                    p += n;
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+};
+
 }  // namespace
 
 class AnyParser {
 public:
-    AnyParser(TextInput& input, IncludeStack& includes, int depth)
-        : m_input(input), m_includes(includes), m_baseDepth(depth) {}
+    // quick: the input was made here with the Any settings, so its text may be scanned directly.
+    AnyParser(TextInput& input, IncludeStack& includes, int depth, bool quick = false)
+        : m_input(input), m_includes(includes), m_baseDepth(depth), m_quick(quick) {}
     ~AnyParser() {
         if (m_file != nullptr) {
             if (m_reserved > 0) {
@@ -141,6 +336,13 @@ private:
     std::size_t m_aheadEnd = 0;
     // Elements of the arrays being read, innermost last; each array takes its own at its end.
     std::vector<Any> m_elements;
+    // The quick reader (below) may take containers whose text starts after m_quickStop, the
+    // furthest point at which it gave up; that keeps a document it cannot read from costing
+    // more than one extra pass.
+    bool m_quick;
+    std::int64_t m_quickStop = -1;
+    QuickScan m_scan;
+    std::string m_quickKey;
 
     void advance() {
         if (m_aheadHead < m_aheadEnd) {
@@ -193,10 +395,11 @@ private:
     }
 
     // Marks v, whose record if any is fresh and names no input yet, as read at token t.
-    void stamp(Any& v, const Token& t) {
+    void stamp(Any& v, const Token& t) { stamp(v, t.line, t.character); }
+    void stamp(Any& v, int line, int character) {
         static constexpr std::int32_t kBatch = 4096;
-        v.m_line = t.line;
-        v.m_character = t.character;
+        v.m_line = line;
+        v.m_character = character;
         Any::SourceFile* f = file();
         if (m_reserved == 0) {
             f->retain(kBatch);
@@ -226,6 +429,18 @@ private:
     void parseValue(Any& out, int depth);
     void parseInclude(Any& out, const std::string& comment, int depth);
     void parseContainer(Any& out, int depth);
+    // Moves the elements from base on into the ARRAY record d.
+    void takeElements(Any::Data* d, std::size_t base);
+
+    // The quick reader takes a container in the common forms (JSON, and Any's own syntax
+    // without comments, names or includes) straight from the text, with the values and
+    // positions the tokenizer and the general reader give. At anything else it gives up without
+    // a trace and the general reader takes the container.
+    bool readQuick(Any& out, int depth);
+    bool quickContainer(Any& out, int depth);
+    bool quickKind(unsigned close, Any::Type& kind);
+    bool quickValue(Any& out, int depth);
+    bool quickKey(std::string& key);
     void requireSymbol(const char* text) {
         if (m_token.type != Token::SYMBOL) {
             throw TextInput::WrongTokenType(&m_input, m_token, Token::SYMBOL, m_token.type);
@@ -268,6 +483,13 @@ void AnyParser::parseValue(Any& out, int depth) {
             stamp(out, m_token);
             break;
         case Token::SYMBOL: {
+            if (m_quick && m_token.bytePosition > m_quickStop && m_token.text.size() == 1 &&
+                isOpening(m_token.text[0]) && readQuick(out, depth)) {
+                if (!comment.empty()) {
+                    out.makePrivate()->mutableExtra().comment = comment;
+                }
+                return;
+            }
             if (m_token.text == "#") {
                 parseInclude(out, comment, depth);
                 break;
@@ -354,7 +576,7 @@ void AnyParser::parseInclude(Any& out, const std::string& comment, int depth) {
     {
         const IncludeScope scope(m_includes, canonical);
         TextInput input(path, anySettings());
-        AnyParser parser(input, m_includes, depth);
+        AnyParser parser(input, m_includes, depth, true);
         parser.readValue(loaded);
     }
     Any::Data* d = loaded.makePrivate();
@@ -447,20 +669,246 @@ void AnyParser::parseContainer(Any& out, int depth) {
     advance();
 
     if (kind == Any::ARRAY) {
-        const std::uint64_t n = m_elements.size() - base;
-        Array<Any>& elements = d->array();
-        elements.resize(n, false);
-        for (std::uint64_t i = 0; i < n; ++i) {
-            elements[i].swap(m_elements[base + i]);
-        }
-        m_elements.resize(base);
+        takeElements(d, base);
     }
+}
+
+void AnyParser::takeElements(Any::Data* d, std::size_t base) {
+    const std::size_t n = m_elements.size() - base;
+    Array<Any>& elements = d->array();
+    elements.resize(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        elements[i].swap(m_elements[base + i]);
+    }
+    m_elements.resize(base);
+}
+
+bool AnyParser::readQuick(Any& out, int depth) {
+    QuickScan& q = m_scan;
+    q.text = _internal::TextInputCursor::text(m_input);
+    q.length = _internal::TextInputCursor::length(m_input);
+    q.at = m_token.bytePosition;
+    q.line = m_token.line;
+    q.lineStart = q.at - (m_token.character - 1);
+    const std::size_t base = m_elements.size();
+    Any value;
+    if (!quickContainer(value, depth)) {
+        m_quickStop = std::max(m_quickStop, q.at);
+        m_elements.resize(base);
+        return false;
+    }
+    _internal::TextInputCursor::moveTo(m_input, q.at, q.line, q.column());
+    m_aheadHead = 0;
+    m_aheadEnd = 0;
+    out.swap(value);
+    advance();
+    return true;
+}
+
+// At an opening bracket.
+bool AnyParser::quickContainer(Any& out, int depth) {
+    QuickScan& q = m_scan;
+    if (depth > kMaxNesting) {
+        return false;
+    }
+    const unsigned open = q.text[q.at];
+    const std::uint8_t bracket = open == '{' ? 3 : open == '[' ? 2 : 1;
+    const unsigned close = static_cast<unsigned char>(kAnyBrackets[bracket][1]);
+    const int line = q.line;
+    const int character = q.column();
+    ++q.at;
+    Any::Type kind;
+    if (!quickKind(close, kind)) {
+        return false;
+    }
+    Any::Data* d = Any::Data::create(kind);
+    out.m_data = reinterpret_cast<std::uintptr_t>(d);
+    out.m_type = static_cast<std::uint8_t>(kind);
+    d->bracket = bracket;
+    stamp(out, line, character);
+
+    const std::size_t base = m_elements.size();
+    for (;;) {
+        unsigned c = q.skipSpace();
+        if (c == close) {
+            ++q.at;
+            break;
+        }
+        Any value;
+        if (kind == Any::TABLE) {
+            if (!quickKey(m_quickKey)) {
+                return false;
+            }
+            q.skipSpace();
+            if (!q.atAssignment()) {
+                return false;
+            }
+            ++q.at;
+            q.skipSpace();
+            // The entry stays put while the value is read: nothing else enters this table.
+            Any& slot = d->table().getCreateEntry(m_quickKey).value;
+            if (!quickValue(value, depth + 1)) {
+                return false;
+            }
+            slot.swap(value);
+        } else {
+            if (!quickValue(value, depth + 1)) {
+                return false;
+            }
+            m_elements.emplace_back(std::move(value));
+        }
+        c = q.skipSpace();
+        if (c == ',' || c == ';') {
+            d->separator = static_cast<char>(c);
+            ++q.at;
+        } else if (c != close) {
+            return false;
+        }
+    }
+    if (kind == Any::ARRAY) {
+        takeElements(d, base);
+    }
+    return true;
+}
+
+// After an opening bracket: the kind of container, decided as parseContainer decides it from
+// the first two tokens (an assignment first or second makes a table); the scan stays put.
+bool AnyParser::quickKind(unsigned close, Any::Type& kind) {
+    QuickScan& q = m_scan;
+    const QuickScan start = q;
+    const unsigned c = q.skipSpace();
+    bool named = false;
+    if (c == close) {
+        kind = Any::UNDECIDED_EMPTY;
+        q = start;
+        return true;
+    }
+    if (c == '"') {
+        if (!q.skipString()) {
+            return false;
+        }
+        named = true;
+    } else if (startsIdentifier(c)) {
+        const std::int64_t end = q.identifierEnd();
+        const Word word = classifyWord(q.text + q.at, static_cast<std::size_t>(end - q.at));
+        named = word == Word::PLAIN || word == Word::NIL;
+        q.at = end;
+    } else if (c == '-' || isDigitByte(c)) {
+        // A number is no key: were an assignment to follow, the general reader would fail on
+        // it, and so does the element loop, which gives up at anything but a separator.
+        kind = Any::ARRAY;
+        q = start;
+        return true;
+    } else if (isOpening(static_cast<char>(c))) {
+        ++q.at;
+    } else {
+        return false;
+    }
+    const unsigned next = q.skipSpace();
+    const bool assignment = q.atAssignment();
+    if (next == '/' || (assignment && !named)) {
+        return false;
+    }
+    kind = assignment ? Any::TABLE : Any::ARRAY;
+    q = start;
+    return true;
+}
+
+// At the first byte of a value.
+bool AnyParser::quickValue(Any& out, int depth) {
+    QuickScan& q = m_scan;
+    if (depth > kMaxNesting) {
+        return false;
+    }
+    const unsigned c = q.text[q.at];
+    const int line = q.line;
+    const int character = q.column();
+    if (c == '"') {
+        Any::Data* d = Any::Data::create(Any::STRING);
+        out.m_data = reinterpret_cast<std::uintptr_t>(d);
+        out.m_type = Any::STRING;
+        stamp(out, line, character);
+        return q.string(d->string());
+    }
+    if (c == '-' || isDigitByte(c)) {
+        std::int64_t end;
+        if (!q.numberEnd(end)) {
+            return false;
+        }
+        // As TextInput::parseNumber reads the token; what it hands to strtod is left to it.
+        double n;
+        const char* const first = reinterpret_cast<const char*>(q.text + q.at);
+        const char* const last = reinterpret_cast<const char*>(q.text + end);
+        if (std::from_chars(first, last, n).ec != std::errc()) {
+            return false;
+        }
+        out.m_simple.n = n;
+        out.m_type = Any::NUMBER;
+        stamp(out, line, character);
+        q.at = end;
+        return true;
+    }
+    if (isOpening(static_cast<char>(c))) {
+        return quickContainer(out, depth);
+    }
+    if (!startsIdentifier(c)) {
+        return false;
+    }
+    const std::int64_t start = q.at;
+    const std::int64_t end = q.identifierEnd();
+    const Word word = classifyWord(q.text + start, static_cast<std::size_t>(end - start));
+    q.at = end;
+    switch (word) {
+        case Word::TRUE_WORD:
+        case Word::FALSE_WORD:
+            out.m_simple.b = word == Word::TRUE_WORD;
+            out.m_type = Any::BOOLEAN;
+            break;
+        case Word::NIL: break;
+        case Word::NUMBER: return false;
+        case Word::PLAIN: {
+            // A word before a bracket or "::" names a container; one before a comment is left
+            // to the general reader.
+            const unsigned next = q.skipSpace();
+            if (isOpening(static_cast<char>(next)) || next == '/' || (next == ':' && q.text[q.at + 1] == ':')) {
+                return false;
+            }
+            Any::Data* d = Any::Data::create(Any::STRING);
+            out.m_data = reinterpret_cast<std::uintptr_t>(d);
+            out.m_type = Any::STRING;
+            d->string().assign(reinterpret_cast<const char*>(q.text + start), static_cast<std::size_t>(end - start));
+            break;
+        }
+    }
+    stamp(out, line, character);
+    return true;
+}
+
+// A table key: a quoted string or a word the tokenizer gives as a symbol.
+bool AnyParser::quickKey(std::string& key) {
+    QuickScan& q = m_scan;
+    const unsigned c = q.text[q.at];
+    key.clear();
+    if (c == '"') {
+        return q.string(key);
+    }
+    if (!startsIdentifier(c)) {
+        return false;
+    }
+    const std::int64_t end = q.identifierEnd();
+    const Word word = classifyWord(q.text + q.at, static_cast<std::size_t>(end - q.at));
+    if (word != Word::PLAIN && word != Word::NIL) {
+        return false;
+    }
+    key.assign(reinterpret_cast<const char*>(q.text + q.at), static_cast<std::size_t>(end - q.at));
+    q.at = end;
+    return true;
 }
 
 void AnyParser::loadFile(Any& out, const std::string& path, IncludeStack& includes, int depth) {
     const IncludeScope scope(includes, canonicalPath(path));
     TextInput input(path, anySettings());
-    AnyParser parser(input, includes, depth);
+    AnyParser parser(input, includes, depth, true);
     parser.readValue(out);
 }
 
@@ -710,7 +1158,11 @@ Any Any::fromFile(const std::string& filename) {
 
 void Any::_parse(const std::string& text) {
     TextInput input(TextInput::BORROW_TEXT, text, anySettings());
-    deserialize(input);
+    IncludeStack includes;
+    AnyParser parser(input, includes, 0, true);
+    Any value;
+    parser.readValue(value);
+    swap(value);
 }
 
 void Any::deserialize(TextInput& ti) {
