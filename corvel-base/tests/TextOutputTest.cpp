@@ -2,6 +2,8 @@
 
 #include "CVB/System.h"
 
+#include "NumberText.h"
+
 #include "TestSupport/CommaLocale.h"
 #include "TestSupport/FileTestSupport.h"
 #include "TestSupport/Environment.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +106,46 @@ TEST(TextOutput, TokenWriters) {
         {"newlines", {}, [](TextOutput& t) { t.writeSymbol("a"); t.writeNewlines(3); t.writeSymbol("b"); },
          "a \n\n\nb "},
     });
+}
+
+// Numbers are put down as "%.6g" would, by a quicker way for most of them; every kind of
+// double must come out as the C library's conversion writes it.
+TEST(TextOutput, NumbersAreWrittenAsTheGeneralFormatWithSixDigits) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 1e-5, 1e-4, 9.99999e-5, 9.999995e-5, 0.0001,
+                                  123456.0, 999999.0, 999999.5, 999999.4, 9999995.0, 1e6, 1e15, 1e16, 1e17,
+                                  1e22, 1e23, 1e27, 1e28, 1e-17, 1e-18, 1234565.0, 1234575.0, 0.5, 2.5e-7,
+                                  5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), 138586341.0, -65.613616999999977};
+    // Both sides of every power of ten and of the ties at six digits near it.
+    for (int e = -30; e <= 30; ++e) {
+        for (const double m : {1.0, 9.999995, 9.99999, 1.000005, 1.234565}) {
+            const double v = m * std::pow(10.0, e);
+            values.push_back(v);
+            values.push_back(std::nextafter(v, 0.0));
+            values.push_back(std::nextafter(v, 2 * v));
+        }
+    }
+    std::mt19937_64 random(20261218);
+    for (int i = 0; i < 300000; ++i) {
+        // Any bit pattern; decimal fractions such as the text of a document holds; halves.
+        std::uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) {
+            values.push_back(v);
+        }
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 2000000000) - 1000000000) /
+                         std::pow(10.0, static_cast<int>(random() % 20)));
+        values.push_back((static_cast<double>(random() % 2000000) + 0.5) * std::pow(10.0, static_cast<int>(random() % 30) - 15));
+    }
+    for (const double v : values) {
+        char ours[32];
+        char theirs[32];
+        const std::size_t n = CVB::formatGeneral6(v, ours);
+        const char* end = std::to_chars(theirs, theirs + sizeof theirs, v, std::chars_format::general, 6).ptr;
+        ASSERT_EQ(std::string(ours, n), std::string(static_cast<const char*>(theirs), end)) << std::hexfloat << v;
+    }
 }
 
 TEST(TextOutput, StringsAreQuotedAndEscaped) {

@@ -5,6 +5,7 @@
 #include "CVB/format.h"
 
 #include "FileAccess.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -156,6 +157,120 @@ void TextOutput::writeSymbols(const std::string& a, const std::string& b, const 
     writeSymbol(f);
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// x * 10^k in one correctly rounded operation, when 10^|k| is exact.
+bool scaleByPowerOfTen(double x, int k, double& y) {
+    if (k >= 0 && k <= 22) {
+        y = x * kExactPowersOfTen[k];
+        return true;
+    }
+    if (k < 0 && k >= -22) {
+        y = x / kExactPowersOfTen[-k];
+        return true;
+    }
+    return false;
+}
+
+// The text of "%.6g" for a finite x other than zero, or 0 when this quick way cannot be sure
+// of it: outside about 1e-17 .. 1e28, and within a millionth of a rounding tie. Otherwise the
+// six digits are those of x itself: x is scaled into [1e5, 1e6) by one operation with an exact
+// power of ten, which is off by at most 1.2e-10, far less than the distance to a tie.
+std::size_t quickGeneral6(double x, char* out) {
+    char* p = out;
+    if (x < 0) {
+        *p++ = '-';
+        x = -x;
+    }
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
+    if (binaryExponent < -1000 || binaryExponent > 1000) {
+        return 0;
+    }
+    // About binaryExponent * log10(2): within one of the decimal exponent of x.
+    int exponent = (binaryExponent * 78913) >> 18;
+    double y;
+    if (!scaleByPowerOfTen(x, 5 - exponent, y)) {
+        return 0;
+    }
+    if (y >= 1e6 || y < 1e5) {
+        exponent += y >= 1e6 ? 1 : -1;
+        if (!scaleByPowerOfTen(x, 5 - exponent, y)) {
+            return 0;
+        }
+    }
+    const double whole = std::floor(y);
+    const double fraction = y - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6) {
+        return 0;
+    }
+    auto n = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (n >= 1000000) {
+        n /= 10;
+        ++exponent;
+    }
+    char digits[6];
+    for (int i = 5; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    int kept = 6;
+    while (kept > 1 && digits[kept - 1] == '0') {
+        --kept;
+    }
+    if (exponent < -4 || exponent >= 6) {
+        *p++ = digits[0];
+        if (kept > 1) {
+            *p++ = '.';
+            std::memcpy(p, digits + 1, static_cast<std::size_t>(kept - 1));
+            p += kept - 1;
+        }
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude >= 10) {
+            *p++ = static_cast<char>('0' + magnitude / 10);
+        } else {
+            *p++ = '0';
+        }
+        *p++ = static_cast<char>('0' + magnitude % 10);
+    } else if (exponent >= 0) {
+        const int integral = exponent + 1;
+        std::memcpy(p, digits, static_cast<std::size_t>(integral));
+        p += integral;
+        if (kept > integral) {
+            *p++ = '.';
+            std::memcpy(p, digits + integral, static_cast<std::size_t>(kept - integral));
+            p += kept - integral;
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > exponent; --i) {
+            *p++ = '0';
+        }
+        std::memcpy(p, digits, static_cast<std::size_t>(kept));
+        p += kept;
+    }
+    return static_cast<std::size_t>(p - out);
+}
+
+}  // namespace
+
+std::size_t formatGeneral6(double x, char* out) {
+    if (x != 0 && std::isfinite(x)) {
+        if (const std::size_t n = quickGeneral6(x, out)) {
+            return n;
+        }
+    }
+    return static_cast<std::size_t>(std::to_chars(out, out + 32, x, std::chars_format::general, 6).ptr - out);
+}
+
 void TextOutput::writeNumber(double x) {
     // The text of "%g " in the "C" locale, without the cost of a format. A NaN is "nan" whatever
     // its sign bit: the tokenizer reads "nan" back as a number, but not "-nan".
@@ -163,8 +278,7 @@ void TextOutput::writeNumber(double x) {
         x = std::fabs(x);
     }
     char digits[32];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::general, 6);
-    appendPlainToken(digits, static_cast<std::size_t>(end.ptr - digits));
+    appendPlainToken(digits, formatGeneral6(x, digits));
 }
 
 void TextOutput::writeNumber(int x) {
