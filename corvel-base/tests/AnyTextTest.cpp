@@ -30,6 +30,24 @@ using testsupport::thrownText;
 
 namespace {
 
+// Calls use(name, text) for each of the three documents of the common JSON yardstick that the
+// shared data folder holds; returns how many it holds.
+template <class Use>
+int forEachYardstickDocument(Use use) {
+    int found = 0;
+    for (const char* name : {"canada", "citm_catalog", "twitter"}) {
+        std::ifstream in(std::string(CORVEL_SHARED_DATA_DIR) + "/json/" + name + ".json", std::ios::binary);
+        if (!in) {
+            continue;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        use(name, text.str());
+        ++found;
+    }
+    return found;
+}
+
 TextOutput::Settings noWrap() {
     TextOutput::Settings s;
     s.wrapMode = TextOutput::Settings::NO_WRAP;
@@ -298,22 +316,14 @@ TEST(AnyText, ParseReadsAsTheTokenizerDoes) {
     }
 }
 
-// The yardstick documents, as JSON and in Any's own syntax, when the shared data folder is present.
+// The yardstick documents, as JSON and in Any's own syntax.
 TEST(AnyText, ParseReadsTheYardstickDocumentsAsTheTokenizerDoes) {
-    int found = 0;
-    for (const char* name : {"canada", "citm_catalog", "twitter"}) {
-        std::ifstream in(std::string(CORVEL_SHARED_DATA_DIR) + "/json/" + name + ".json", std::ios::binary);
-        if (!in) {
-            continue;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
+    const int found = forEachYardstickDocument([](const char* name, const std::string& text) {
         std::string where;
-        EXPECT_TRUE(testsupport::sameAnyReadings(text.str(), where)) << name << " differs at " << where;
-        EXPECT_TRUE(testsupport::sameAnyReadings(Any::parse(text.str()).unparse(), where))
+        EXPECT_TRUE(testsupport::sameAnyReadings(text, where)) << name << " differs at " << where;
+        EXPECT_TRUE(testsupport::sameAnyReadings(Any::parse(text).unparse(), where))
             << name << " in Any syntax differs at " << where;
-        ++found;
-    }
+    });
     if (found == 0) {
         GTEST_SKIP() << "no JSON documents under " << CORVEL_SHARED_DATA_DIR;
     }
@@ -547,19 +557,10 @@ TEST(AnyJson, DocumentsRoundTripThroughJson) {
     }
 }
 
-// The three documents of the common JSON yardstick, when the shared data folder is present.
+// The three documents of the common JSON yardstick.
 TEST(AnyJson, YardstickDocumentsRoundTripThroughJson) {
-    int found = 0;
-    for (const char* name : {"canada", "citm_catalog", "twitter"}) {
-        std::ifstream in(std::string(CORVEL_SHARED_DATA_DIR) + "/json/" + name + ".json", std::ios::binary);
-        if (!in) {
-            continue;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        jsontrip::expectRoundTrip(text.str(), name);
-        ++found;
-    }
+    const int found = forEachYardstickDocument(
+        [](const char* name, const std::string& text) { jsontrip::expectRoundTrip(text, name); });
     if (found == 0) {
         GTEST_SKIP() << "no JSON documents under " << CORVEL_SHARED_DATA_DIR;
     }
