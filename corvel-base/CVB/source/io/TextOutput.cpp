@@ -414,7 +414,16 @@ void TextOutput::writeVerbatim(const std::string& text) {
 }
 
 void TextOutput::writeNewline() {
-    indentAppendLine(m_newline.data(), m_newline.size());
+    // indentAppendLine of the newline string, which ends the line and holds no quote.
+    startLine();
+    char* out = grow(m_newline.size());
+    out[0] = m_newline[0];
+    if (m_newline.size() == 2) {
+        out[1] = m_newline[1];
+    }
+    m_column = 0;
+    ++m_lineCount;
+    m_atLineStart = true;
 }
 
 void TextOutput::writeNewlines(int count) {
