@@ -15,9 +15,14 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace CVB {
+
+namespace _internal {
+class TextOutputCursor;
+}  // namespace _internal
 
 class TextOutput {
 public:
@@ -122,6 +127,9 @@ public:
     int lineCount() const { return m_lineCount; }
 
 private:
+    // Writers inside the library that put down many short tokens.
+    friend class _internal::TextOutputCursor;
+
     // Newline conversion and word wrap over formatted text.
     void appendText(const char* text, std::size_t n);
     void wrapAndAppend(const char* text, std::size_t n);
@@ -136,18 +144,53 @@ private:
     // The string in double quotes, escaped by the table; wrapped only when wrapInsideQuotes.
     void appendQuoted(const std::string& s, const char (&escapes)[256]);
     // The indentation of a line that has none yet.
-    void startLine();
+    void startLine() {
+        if (m_atLineStart) {
+            appendSpaces(m_indentSpaces);
+            m_column = m_indentSpaces;
+            m_atLineStart = false;
+        }
+    }
     // The token and one space, as "%s " would write it: the token ends at a NUL.
     void appendToken(const char* token, std::size_t length);
     // appendToken of a token known to hold no NUL, line break, carriage return or quote.
-    void appendPlainToken(const char* token, std::size_t n);
+    void appendPlainToken(const char* token, std::size_t n) {
+        if (m_settings.wrapMode == Settings::NO_WRAP ||
+            static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) + 1 <= m_settings.columns) {
+            appendOnLine(token, n);
+            return;
+        }
+        appendToken(token, n);
+    }
     // The token and one space on the current line, counted as n + 1 columns; the caller has
     // checked that it fits and holds no line feed.
-    void appendOnLine(const char* token, std::size_t n);
+    void appendOnLine(const char* token, std::size_t n) {
+        startLine();
+        char* out = grow(n + 1);
+        // Tokens are short: a loop beats a call.
+        for (std::size_t k = 0; k < n; ++k) {
+            out[k] = token[k];
+        }
+        out[n] = ' ';
+        m_column += static_cast<int>(n + 1);
+    }
     // Room for n more characters at the end of the text.
-    char* grow(std::size_t n);
+    char* grow(std::size_t n) {
+        const std::uint64_t old = m_data.size();
+        if (old + n > m_data.getCapacity()) [[unlikely]] {
+            reserve(old + n);
+        }
+        m_data.resize(old + n, false);
+        return m_data.begin() + old;
+    }
+    // Room for at least n characters in all.
+    void reserve(std::uint64_t n);
     void appendBytes(const char* bytes, std::size_t n);
-    void appendSpaces(int count);
+    void appendSpaces(int count) {
+        if (count > 0) {
+            std::memset(grow(static_cast<std::size_t>(count)), ' ', static_cast<std::size_t>(count));
+        }
+    }
     void updateIndentSpaces();
 
     bool m_atLineStart = true;

@@ -6,6 +6,7 @@
 
 #include "FileAccess.h"
 #include "NumberText.h"
+#include "TextOutputCursor.h"
 
 #include <algorithm>
 #include <charconv>
@@ -119,32 +120,7 @@ void TextOutput::writeSymbol(const std::string& symbol) {
 }
 
 void TextOutput::writeSymbol(char c) {
-    // "%c " of a NUL is text that ends before it begins.
-    if (c == '\n' || c == '\r' || c == '"') {
-        appendToken(&c, 1);
-    } else if (c != '\0') {
-        appendPlainToken(&c, 1);
-    }
-}
-
-void TextOutput::appendPlainToken(const char* token, std::size_t n) {
-    if (m_settings.wrapMode == Settings::NO_WRAP ||
-        static_cast<std::int64_t>(m_column) + static_cast<std::int64_t>(n) + 1 <= m_settings.columns) {
-        appendOnLine(token, n);
-        return;
-    }
-    appendToken(token, n);
-}
-
-void TextOutput::appendOnLine(const char* token, std::size_t n) {
-    startLine();
-    char* out = grow(n + 1);
-    // Tokens are short: a loop beats a call.
-    for (std::size_t k = 0; k < n; ++k) {
-        out[k] = token[k];
-    }
-    out[n] = ' ';
-    m_column += static_cast<int>(n + 1);
+    _internal::TextOutputCursor::writeSymbol(*this, c);
 }
 
 void TextOutput::writeSymbols(const std::string& a, const std::string& b, const std::string& c, const std::string& d,
@@ -272,13 +248,7 @@ std::size_t formatGeneral6(double x, char* out) {
 }
 
 void TextOutput::writeNumber(double x) {
-    // The text of "%g " in the "C" locale, without the cost of a format. A NaN is "nan" whatever
-    // its sign bit: the tokenizer reads "nan" back as a number, but not "-nan".
-    if (std::isnan(x)) {
-        x = std::fabs(x);
-    }
-    char digits[32];
-    appendPlainToken(digits, formatGeneral6(x, digits));
+    _internal::TextOutputCursor::writeNumber(*this, x);
 }
 
 void TextOutput::writeNumber(int x) {
@@ -414,16 +384,7 @@ void TextOutput::writeVerbatim(const std::string& text) {
 }
 
 void TextOutput::writeNewline() {
-    // indentAppendLine of the newline string, which ends the line and holds no quote.
-    startLine();
-    char* out = grow(m_newline.size());
-    out[0] = m_newline[0];
-    if (m_newline.size() == 2) {
-        out[1] = m_newline[1];
-    }
-    m_column = 0;
-    ++m_lineCount;
-    m_atLineStart = true;
+    _internal::TextOutputCursor::writeNewline(*this);
 }
 
 void TextOutput::writeNewlines(int count) {
@@ -433,12 +394,7 @@ void TextOutput::writeNewlines(int count) {
 }
 
 bool TextOutput::deleteSpace() {
-    if (m_column > 0 && m_data.size() > 0 && m_data[m_data.size() - 1] == ' ') {
-        m_data.resize(m_data.size() - 1, false);
-        --m_column;
-        return true;
-    }
-    return false;
+    return _internal::TextOutputCursor::deleteSpace(*this);
 }
 
 void TextOutput::appendText(const char* text, std::size_t n) {
@@ -560,13 +516,6 @@ std::size_t TextOutput::wrap(const char* text, std::size_t n, std::size_t i) {
     return i;
 }
 
-void TextOutput::startLine() {
-    if (m_atLineStart) {
-        appendSpaces(m_indentSpaces);
-        m_column = m_indentSpaces;
-        m_atLineStart = false;
-    }
-}
 
 void TextOutput::indentAppend(char c) {
     startLine();
@@ -610,28 +559,19 @@ void TextOutput::indentAppendLine(const char* text, std::size_t n) {
     }
 }
 
-char* TextOutput::grow(std::size_t n) {
+void TextOutput::reserve(std::uint64_t n) {
+    // Documents run to many megabytes, where the array's own growth slows to a fifth per step
+    // and copying the text again and again would dominate: double instead. The doubling stops
+    // short of what the allocator refuses (2^31 bytes).
+    const std::uint64_t doubled = std::min<std::uint64_t>(2 * m_data.getCapacity(), INT32_MAX);
     const std::uint64_t old = m_data.size();
-    if (old + n > m_data.getCapacity()) {
-        // Documents run to many megabytes, where the array's own growth slows to a fifth per
-        // step and copying the text again and again would dominate: double instead.
-        // The doubling stops short of what the allocator refuses (2^31 bytes).
-        const std::uint64_t doubled = std::min<std::uint64_t>(2 * m_data.getCapacity(), INT32_MAX);
-        m_data.resize(std::max<std::uint64_t>(old + n, doubled), false);
-    }
-    m_data.resize(old + n, false);
-    return m_data.begin() + old;
+    m_data.resize(std::max<std::uint64_t>(n, doubled), false);
+    m_data.resize(old, false);
 }
 
 void TextOutput::appendBytes(const char* bytes, std::size_t n) {
     if (n > 0) {
         std::memcpy(grow(n), bytes, n);
-    }
-}
-
-void TextOutput::appendSpaces(int count) {
-    if (count > 0) {
-        std::memset(grow(static_cast<std::size_t>(count)), ' ', static_cast<std::size_t>(count));
     }
 }
 

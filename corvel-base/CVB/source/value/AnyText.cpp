@@ -16,6 +16,7 @@
 #include "AnyRecord.h"
 #include "TextBytes.h"
 #include "TextInputCursor.h"
+#include "TextOutputCursor.h"
 
 #include <algorithm>
 #include <charconv>
@@ -954,6 +955,9 @@ bool tableNameNeedsQuotes(const std::string& name) {
 }  // namespace
 
 class AnyWriter {
+    // Symbols, numbers, separators and line breaks go down inline.
+    using Cursor = _internal::TextOutputCursor;
+
 public:
     AnyWriter(TextOutput& out, bool json, bool coerce) : m_out(out), m_json(json), m_coerce(coerce) {}
 
@@ -979,7 +983,7 @@ public:
             }
         }
         switch (v.m_type) {
-            case Any::NIL: m_out.writeSymbol(m_json ? kNull : kNil); break;
+            case Any::NIL: Cursor::writePlainSymbol(m_out, m_json ? kNull : kNil); break;
             case Any::BOOLEAN: m_out.writeBoolean(v.m_simple.b); break;
             case Any::NUMBER: writeNumber(v.m_simple.n); break;
             case Any::STRING:
@@ -1022,7 +1026,7 @@ private:
                 m_out.writeSymbol("nan");
             }
         } else {
-            m_out.writeNumber(x);
+            Cursor::writeNumber(m_out, x);
         }
     }
 
@@ -1033,7 +1037,7 @@ private:
             refuse("Could not coerce to JSON");
         }
         if (!named || m_json) {
-            m_out.writeSymbol(open);
+            Cursor::writeSymbol(m_out, open);
         } else if (table) {
             // A quoted name is followed directly by the opening character.
             if (tableNameNeedsQuotes(e->name)) {
@@ -1041,7 +1045,7 @@ private:
             } else {
                 m_out.writeSymbol(e->name);
             }
-            m_out.writeSymbol(open);
+            Cursor::writeSymbol(m_out, open);
         } else {
             m_out.printf("%s%c", e->name.c_str(), open);
         }
@@ -1055,28 +1059,28 @@ private:
         const std::uint64_t n = a.size();
         const bool oneLinePerElement = n > 0 && (a[0].m_type == Any::ARRAY || a[0].m_type == Any::TABLE);
         if (oneLinePerElement) {
-            m_out.writeNewline();
+            Cursor::writeNewline(m_out);
         }
         m_out.pushIndent();
         for (std::uint64_t i = 0; i < n; ++i) {
             write(a[i]);
             if (i + 1 < n) {
-                m_out.deleteSpace();
-                m_out.writeSymbol(separator);
+                Cursor::deleteSpace(m_out);
+                Cursor::writeSymbol(m_out, separator);
                 if (oneLinePerElement) {
-                    m_out.writeNewline();
+                    Cursor::writeNewline(m_out);
                 }
             }
         }
         m_out.popIndent();
-        m_out.writeSymbol(pair[1]);
+        Cursor::writeSymbol(m_out, pair[1]);
     }
 
     void writeTable(const Any::Data& d, const Any::Extra* e) {
         const char* pair = m_json ? "{}" : kAnyBrackets[d.bracket == 0 ? 3 : d.bracket];
         const char separator = m_json ? ',' : (d.separator == '\0' ? ';' : d.separator);
         writeOpening(e, pair[0], true);
-        m_out.writeNewline();
+        Cursor::writeNewline(m_out);
         m_out.pushIndent();
 
         // The entries of every table being written share one stack, this table's on top.
@@ -1091,50 +1095,50 @@ private:
             const Any::AnyTable::Entry& entry = *m_entries[first + i];
             if (m_json) {
                 m_out.writeJSONString(entry.key);
-                m_out.writeSymbol(':');
+                Cursor::writeSymbol(m_out, ':');
             } else {
                 if (keyIsSymbol(entry.key)) {
-                    m_out.writeSymbol(entry.key);
+                    Cursor::writePlainSymbol(m_out, entry.key);
                 } else {
                     // A quoted key is followed directly by the "=".
                     m_out.writeString(entry.key);
                 }
-                m_out.writeSymbol('=');
+                Cursor::writeSymbol(m_out, '=');
             }
             const int lines = m_out.lineCount();
             write(entry.value);
             if (!m_json || i + 1 < count) {
-                m_out.deleteSpace();
-                m_out.writeSymbol(separator);
+                Cursor::deleteSpace(m_out);
+                Cursor::writeSymbol(m_out, separator);
             }
             if (m_out.lineCount() != lines) {
-                m_out.writeNewline();
+                Cursor::writeNewline(m_out);
             }
-            m_out.writeNewline();
+            Cursor::writeNewline(m_out);
         }
         m_entries.resize(first);
         m_out.popIndent();
-        m_out.writeSymbol(pair[1]);
+        Cursor::writeSymbol(m_out, pair[1]);
     }
 
     void writeUndecided(const Any::Data& d, const Any::Extra* e) {
         if (m_json) {
             // "[]" and "{}" say which JSON container they are; only "()" leaves it open.
             if (d.bracket == 3) {
-                m_out.writeSymbol('{');
-                m_out.writeSymbol('}');
+                Cursor::writeSymbol(m_out, '{');
+                Cursor::writeSymbol(m_out, '}');
                 return;
             }
             if (d.bracket != 2) {
                 refuse("Cannot strictly convert the ambiguous Any empty container to JSON");
             }
-            m_out.writeSymbol('[');
-            m_out.writeSymbol(']');
+            Cursor::writeSymbol(m_out, '[');
+            Cursor::writeSymbol(m_out, ']');
             return;
         }
         const char* pair = kAnyBrackets[d.bracket == 0 ? 1 : d.bracket];
         writeOpening(e, pair[0], false);
-        m_out.writeSymbol(pair[1]);
+        Cursor::writeSymbol(m_out, pair[1]);
     }
 };
 

@@ -1,0 +1,69 @@
+// The text writer's steps for short tokens, inline, for writers inside the library that put
+// down many of them (the writer of values); TextOutput's own members of the same names take
+// these same steps. Internal to the library.
+#pragma once
+
+#include "CVB/TextOutput.h"
+
+#include "NumberText.h"
+
+#include <cmath>
+
+namespace CVB::_internal {
+
+class TextOutputCursor {
+public:
+    // TextOutput::writeSymbol(char).
+    static void writeSymbol(TextOutput& out, char c) {
+        // "%c " of a NUL is text that ends before it begins.
+        if (c == '\n' || c == '\r' || c == '"') {
+            out.appendToken(&c, 1);
+        } else if (c != '\0') {
+            out.appendPlainToken(&c, 1);
+        }
+    }
+
+    // TextOutput::writeSymbol of a symbol known to hold no NUL, line break, carriage return or
+    // quote.
+    static void writePlainSymbol(TextOutput& out, const std::string& symbol) {
+        if (!symbol.empty()) {
+            out.appendPlainToken(symbol.data(), symbol.size());
+        }
+    }
+
+    // TextOutput::writeNumber(double): the text of "%g " in the "C" locale, without the cost of
+    // a format. A NaN is "nan" whatever its sign bit: the tokenizer reads "nan" back as a
+    // number, but not "-nan".
+    static void writeNumber(TextOutput& out, double x) {
+        if (std::isnan(x)) {
+            x = std::fabs(x);
+        }
+        char digits[32];
+        out.appendPlainToken(digits, formatGeneral6(x, digits));
+    }
+
+    // TextOutput::writeNewline: the newline string ends the line and holds no quote.
+    static void writeNewline(TextOutput& out) {
+        out.startLine();
+        char* at = out.grow(out.m_newline.size());
+        at[0] = out.m_newline[0];
+        if (out.m_newline.size() == 2) {
+            at[1] = out.m_newline[1];
+        }
+        out.m_column = 0;
+        ++out.m_lineCount;
+        out.m_atLineStart = true;
+    }
+
+    // TextOutput::deleteSpace.
+    static bool deleteSpace(TextOutput& out) {
+        if (out.m_column > 0 && out.m_data.size() > 0 && out.m_data[out.m_data.size() - 1] == ' ') {
+            out.m_data.resize(out.m_data.size() - 1, false);
+            --out.m_column;
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace CVB::_internal
