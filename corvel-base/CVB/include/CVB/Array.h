@@ -112,41 +112,15 @@ public:
     /// Destroys or default-initialises at the end; moves to a fresh buffer when growing, or (same
     /// capacity) when shrinkAllowed and n falls to a third of the capacity.
     void resize(std::uint64_t n, bool shrinkAllowed) {
-        if (n >= 0xFFFFFFFFULL) {
-            failureCheck("n < 0xFFFFFFFF",
-                         "This implementation does not support arrays with more than 2^32 elements, although the "
-                         "size in memory may be larger.",
-                         "CVB/include/CVB/Array", 504);
-            // The hook let us go on, but such a count breaks the invariant and could not be
-            // allocated by any manager of this library anyway.
-            throw std::length_error("CVB::Array: more than 2^32 elements requested");
+        if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>) {
+            // Within the storage, and elements that need no construction or destruction: only
+            // the count moves. Text writers grow a character array by a few bytes at a time.
+            if (n <= capacity && n < 0xFFFFFFFFULL && (n >= count || !shrinkAllowed)) [[likely]] {
+                count = n;
+                return;
+            }
         }
-        if (n == count) {
-            return;
-        }
-        const std::uint64_t oldCount = count;
-
-        // Obtained before any element is touched, so that a refusal leaves the array unchanged.
-        std::uint64_t newCapacity = capacity;
-        T* fresh = nullptr;
-        if (n > capacity) {
-            newCapacity = grownCapacity(n);
-            fresh = allocateSlots(newCapacity);
-        } else if (shrinkAllowed && n > minCapacity() && n <= capacity / 3) {
-            fresh = allocateSlots(capacity);
-        }
-
-        if (n < oldCount) {
-            count = n;
-            destroy(data + n, oldCount - n);
-        }
-        if (fresh != nullptr) {
-            relocate(fresh, std::min(oldCount, n), newCapacity);
-        }
-        if (n > oldCount) {
-            constructDefault(oldCount, n);
-            count = n;
-        }
+        resizeStorage(n, shrinkAllowed);
     }
 
     /// Adds a copy of value at the end; value may be an element of this array.
@@ -203,6 +177,45 @@ private:
     std::uint64_t count = 0;
     std::uint64_t capacity = 0;
     MemoryManager::Ref memoryManager;
+
+    // resize in general.
+    void resizeStorage(std::uint64_t n, bool shrinkAllowed) {
+        if (n >= 0xFFFFFFFFULL) {
+            failureCheck("n < 0xFFFFFFFF",
+                         "This implementation does not support arrays with more than 2^32 elements, although the "
+                         "size in memory may be larger.",
+                         "CVB/include/CVB/Array", 504);
+            // The hook let us go on, but such a count breaks the invariant and could not be
+            // allocated by any manager of this library anyway.
+            throw std::length_error("CVB::Array: more than 2^32 elements requested");
+        }
+        if (n == count) {
+            return;
+        }
+        const std::uint64_t oldCount = count;
+
+        // Obtained before any element is touched, so that a refusal leaves the array unchanged.
+        std::uint64_t newCapacity = capacity;
+        T* fresh = nullptr;
+        if (n > capacity) {
+            newCapacity = grownCapacity(n);
+            fresh = allocateSlots(newCapacity);
+        } else if (shrinkAllowed && n > minCapacity() && n <= capacity / 3) {
+            fresh = allocateSlots(capacity);
+        }
+
+        if (n < oldCount) {
+            count = n;
+            destroy(data + n, oldCount - n);
+        }
+        if (fresh != nullptr) {
+            relocate(fresh, std::min(oldCount, n), newCapacity);
+        }
+        if (n > oldCount) {
+            constructDefault(oldCount, n);
+            count = n;
+        }
+    }
 
     std::uint64_t grownCapacity(std::uint64_t n) const {
         if (capacity == 0) {
