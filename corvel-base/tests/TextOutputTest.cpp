@@ -116,7 +116,11 @@ TEST(TextOutput, NumbersAreWrittenAsTheGeneralFormatWithSixDigits) {
                                   1e22, 1e23, 1e27, 1e28, 1e-17, 1e-18, 1234565.0, 1234575.0, 0.5, 2.5e-7,
                                   5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
                                   std::numeric_limits<double>::infinity(),
-                                  -std::numeric_limits<double>::infinity(), 138586341.0, -65.613616999999977};
+                                  -std::numeric_limits<double>::infinity(), 138586341.0, -65.613616999999977,
+                                  // Whole numbers: exact ties go to the even neighbour.
+                                  9007199254740991.0, 9007199254740992.0, 9007199254740994.0, 1e15 + 5,
+                                  1000005.0, 1000015.0, 9999985.0, 99999950.0, 123456500.0, -1234565.0,
+                                  4294967295.0, 4294967296.0, 75000.0, 100000.0};
     // Both sides of every power of ten and of the ties at six digits near it.
     for (int e = -30; e <= 30; ++e) {
         for (const double m : {1.0, 9.999995, 9.99999, 1.000005, 1.234565}) {

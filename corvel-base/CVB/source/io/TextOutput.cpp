@@ -152,44 +152,49 @@ bool scaleByPowerOfTen(double x, int k, double& y) {
     return false;
 }
 
-// The text of "%.6g" for a finite x other than zero, or 0 when this quick way cannot be sure
-// of it: outside about 1e-17 .. 1e28, and within a millionth of a rounding tie. Otherwise the
-// six digits are those of x itself: x is scaled into [1e5, 1e6) by one operation with an exact
-// power of ten, which is off by at most 1.2e-10, far less than the distance to a tie.
-std::size_t quickGeneral6(double x, char* out) {
-    char* p = out;
-    if (x < 0) {
-        *p++ = '-';
-        x = -x;
-    }
+// The six significant digits of x (finite, positive, not zero) and its decimal exponent, by
+// scaling; false when this cannot be sure of them: outside about 1e-17 .. 1e28, and within a
+// millionth of a rounding tie. Otherwise the digits are those of x itself: x is scaled into
+// [1e5, 1e6) by one operation with an exact power of ten, which is off by at most 1.2e-10, far
+// less than the distance to a tie.
+bool scaledDigits(double x, std::uint32_t& digits, int& exponent) {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const int binaryExponent = static_cast<int>(bits >> 52) - 1023;
     if (binaryExponent < -1000 || binaryExponent > 1000) {
-        return 0;
+        return false;
     }
     // About binaryExponent * log10(2): within one of the decimal exponent of x.
-    int exponent = (binaryExponent * 78913) >> 18;
+    exponent = (binaryExponent * 78913) >> 18;
     double y;
     if (!scaleByPowerOfTen(x, 5 - exponent, y)) {
-        return 0;
+        return false;
     }
     if (y >= 1e6 || y < 1e5) {
         exponent += y >= 1e6 ? 1 : -1;
         if (!scaleByPowerOfTen(x, 5 - exponent, y)) {
-            return 0;
+            return false;
         }
     }
-    const double whole = std::floor(y);
-    const double fraction = y - whole;
+    // y is below 2^32, and the difference of two doubles this close is exact.
+    const auto whole = static_cast<std::uint32_t>(y);
+    const double fraction = y - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) < 1e-6) {
-        return 0;
+        return false;
     }
-    auto n = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    auto n = whole + (fraction > 0.5 ? 1 : 0);
     if (n >= 1000000) {
         n /= 10;
         ++exponent;
     }
+    digits = n;
+    return true;
+}
+
+// The text of "%.6g" of the six digits n (100000 .. 999999) times 10^(exponent - 5) at p;
+// returns its length.
+std::size_t writeGeneral6(std::uint32_t n, int exponent, char* const out) {
+    char* p = out;
     char digits[6];
     for (int i = 5; i >= 0; --i) {
         digits[i] = static_cast<char>('0' + n % 10);
@@ -234,6 +239,68 @@ std::size_t quickGeneral6(double x, char* out) {
         p += kept;
     }
     return static_cast<std::size_t>(p - out);
+}
+
+// n / 10^k for k in 1 .. 10, each divisor a constant the compiler multiplies by.
+std::uint64_t dividedByPowerOfTen(std::uint64_t n, int k) {
+    switch (k) {
+        case 1: return n / 10;
+        case 2: return n / 100;
+        case 3: return n / 1000;
+        case 4: return n / 10000;
+        case 5: return n / 100000;
+        case 6: return n / 1000000;
+        case 7: return n / 10000000;
+        case 8: return n / 100000000;
+        case 9: return n / 1000000000;
+        default: return n / 10000000000;
+    }
+}
+
+// The six significant digits of the whole number n (at most 2^53) and its decimal exponent,
+// rounded as the C library rounds: to nearest, an exact tie to the even neighbour.
+void wholeDigits(std::uint64_t n, std::uint32_t& digits, int& exponent) {
+    int count = 1;
+    while (count < 16 && n >= static_cast<std::uint64_t>(kExactPowersOfTen[count])) {
+        ++count;
+    }
+    exponent = count - 1;
+    if (count <= 6) {
+        digits = static_cast<std::uint32_t>(n);
+        for (int i = count; i < 6; ++i) {
+            digits *= 10;
+        }
+        return;
+    }
+    const int cut = count - 6;
+    const std::uint64_t kept = dividedByPowerOfTen(n, cut);
+    const std::uint64_t unit = static_cast<std::uint64_t>(kExactPowersOfTen[cut]);
+    const std::uint64_t rest = n - kept * unit;
+    std::uint64_t rounded = kept + (2 * rest > unit || (2 * rest == unit && (kept & 1) != 0) ? 1 : 0);
+    if (rounded >= 1000000) {
+        rounded /= 10;
+        ++exponent;
+    }
+    digits = static_cast<std::uint32_t>(rounded);
+}
+
+// The text of "%.6g" for a finite x other than zero, or 0 when this quick way cannot be sure
+// of it.
+std::size_t quickGeneral6(double x, char* out) {
+    char* p = out;
+    if (x < 0) {
+        *p++ = '-';
+        x = -x;
+    }
+    std::uint32_t n;
+    int exponent;
+    if (x < 9007199254740992.0 && x == static_cast<double>(static_cast<std::uint64_t>(x))) {
+        // Whole numbers (identifiers, counts) exactly, without scaling.
+        wholeDigits(static_cast<std::uint64_t>(x), n, exponent);
+    } else if (!scaledDigits(x, n, exponent)) {
+        return 0;
+    }
+    return static_cast<std::size_t>(p - out) + writeGeneral6(n, exponent, p);
 }
 
 }  // namespace
