@@ -19,6 +19,7 @@
 #include "TextOutputCursor.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -932,6 +933,32 @@ bool keyIsSymbol(const std::string& key) {
     return !is("true", 4) && !is("false", 5) && !is("nil", 3) && !is("inf", 3) && !is("nan", 3) && key != "None";
 }
 
+// a < b as std::string orders them (bytes unsigned, a prefix first), eight bytes at a step:
+// keys are short and often share a long start, where a call for each comparison shows.
+bool keyBefore(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y;
+        }
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        }
+    }
+    return a.size() < b.size();
+}
+
 // Letters or "_" first, then letters, digits, "_", "." and the pairs "->" and "::".
 bool tableNameNeedsQuotes(const std::string& name) {
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -1089,7 +1116,7 @@ private:
             m_entries.push_back(&entry);
         }
         std::sort(m_entries.begin() + static_cast<std::ptrdiff_t>(first), m_entries.end(),
-                  [](const Any::AnyTable::Entry* a, const Any::AnyTable::Entry* b) { return a->key < b->key; });
+                  [](const Any::AnyTable::Entry* a, const Any::AnyTable::Entry* b) { return keyBefore(a->key, b->key); });
         const std::size_t count = m_entries.size() - first;
         for (std::size_t i = 0; i < count; ++i) {
             const Any::AnyTable::Entry& entry = *m_entries[first + i];
