@@ -14,6 +14,7 @@
 #include "CVB/stringutils.h"
 
 #include "AnyRecord.h"
+#include "AnyTextSettings.h"
 #include "TextBytes.h"
 #include "TextInputCursor.h"
 #include "TextOutputCursor.h"
@@ -34,20 +35,6 @@ namespace {
 // Deeper nesting would exhaust the stack of the recursive reader and writer.
 constexpr int kMaxNesting = 1000;
 constexpr int kMaxIncludeDepth = 64;
-
-const TextInput::Settings& anySettings() {
-    static const TextInput::Settings settings = [] {
-        TextInput::Settings s;
-        s.commentTokens = true;
-        s.singleQuoteStrings = false;
-        s.caseSensitiveSymbols = false;
-        s.extraLineComments = false;
-        // JSON documents are read with their own escapes too.
-        s.jsonEscapes = true;
-        return s;
-    }();
-    return settings;
-}
 
 bool isOpening(char c) {
     return c == '(' || c == '[' || c == '{';
@@ -577,7 +564,7 @@ void AnyParser::parseInclude(Any& out, const std::string& comment, int depth) {
     Any loaded;
     {
         const IncludeScope scope(m_includes, canonical);
-        TextInput input(path, anySettings());
+        TextInput input(path, anyTextSettings());
         AnyParser parser(input, m_includes, depth, true);
         parser.readValue(loaded);
     }
@@ -909,7 +896,7 @@ bool AnyParser::quickKey(std::string& key) {
 
 void AnyParser::loadFile(Any& out, const std::string& path, IncludeStack& includes, int depth) {
     const IncludeScope scope(includes, canonicalPath(path));
-    TextInput input(path, anySettings());
+    TextInput input(path, anyTextSettings());
     AnyParser parser(input, includes, depth, true);
     parser.readValue(out);
 }
@@ -1188,7 +1175,7 @@ Any Any::fromFile(const std::string& filename) {
 }
 
 void Any::_parse(const std::string& text) {
-    TextInput input(TextInput::BORROW_TEXT, text, anySettings());
+    TextInput input(TextInput::BORROW_TEXT, text, anyTextSettings());
     IncludeStack includes;
     AnyParser parser(input, includes, 0, true);
     Any value;

@@ -1,7 +1,8 @@
 // Any::parse reads the common forms of its text with a reader of its own and leaves the rest to
 // the tokenizer; reading the same text from a TextInput goes through the tokenizer alone. The
 // two must agree: the same types, numbers bit for bit, texts, names, comments, source positions,
-// brackets and separators, or the same error at the same place.
+// brackets and separators, or the same error at the same place. (Uses the library's internal
+// headers.)
 #pragma once
 
 #include "CVB/Any.h"
@@ -10,22 +11,13 @@
 #include "CVB/TextInput.h"
 #include "CVB/TextOutput.h"
 
+#include "AnyTextSettings.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
 
 namespace testsupport {
-
-// The tokenizer settings Any's own text reading uses.
-inline CVB::TextInput::Settings anyTextSettings() {
-    CVB::TextInput::Settings s;
-    s.commentTokens = true;
-    s.singleQuoteStrings = false;
-    s.caseSensitiveSymbols = false;
-    s.extraLineComments = false;
-    s.jsonEscapes = true;
-    return s;
-}
 
 // A value, or the error that stopped the reading, as one comparable text.
 struct AnyReading {
@@ -95,7 +87,7 @@ inline bool sameReadValue(const CVB::Any& a, const CVB::Any& b, const std::strin
 inline bool sameAnyReadings(const std::string& text, std::string& where) {
     const AnyReading quick = readAny([&] { return CVB::Any::parse(text); });
     const AnyReading general = readAny([&] {
-        CVB::TextInput input(CVB::TextInput::FROM_TEXT, text, anyTextSettings());
+        CVB::TextInput input(CVB::TextInput::FROM_TEXT, text, CVB::anyTextSettings());
         return CVB::Any(input);
     });
     if (quick.error != general.error) {
