@@ -178,8 +178,8 @@ private:
     std::uint64_t capacity = 0;
     MemoryManager::Ref memoryManager;
 
-    // resize in general.
-    void resizeStorage(std::uint64_t n, bool shrinkAllowed) {
+    // resize in general; kept out of line, so that the common case above inlines.
+    [[gnu::noinline]] void resizeStorage(std::uint64_t n, bool shrinkAllowed) {
         if (n >= 0xFFFFFFFFULL) {
             failureCheck("n < 0xFFFFFFFF",
                          "This implementation does not support arrays with more than 2^32 elements, although the "
