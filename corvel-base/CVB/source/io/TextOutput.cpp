@@ -380,12 +380,30 @@ std::size_t quotedLength(const std::string& s, const char (&table)[256]) {
     return length;
 }
 
+// memcpy of n bytes; keys and most strings are short, where two overlapping fixed-size copies
+// beat a call.
+void copyShortOrLong(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            to[i] = from[i];
+        }
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 // Writes s quoted and escaped by the table into out, which has quotedLength(s, table) bytes.
 void writeQuoted(const std::string& s, const char (&table)[256], std::size_t length, char* out) {
     static const char kHex[] = "0123456789abcdef";
     *out++ = '"';
     if (length == s.size() + 2) {
-        std::memcpy(out, s.data(), s.size());
+        copyShortOrLong(out, s.data(), s.size());
         out += s.size();
     } else {
         for (const char c : s) {
