@@ -1,8 +1,8 @@
 // Text at the level of its bytes: ASCII case folding, the comparison of names and keywords
 // without regard to case that the "C" locale gives whatever locale the host has set (only
 // 'A'..'Z' and 'a'..'z' change; every other byte, UTF-8 included, is kept), the UTF-8 encoding
-// of one code point and of JSON's "\u" escapes, and the quoting of names in messages. Internal
-// to the library.
+// of one code point and of JSON's "\u" escapes, the extent of a decimal number, and the
+// quoting of names in messages. Internal to the library.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +62,51 @@ inline void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// Whether the byte is an ASCII digit.
+constexpr bool isDigitByte(unsigned c) {
+    return c >= '0' && c <= '9';
+}
+
+// Where a decimal number that starts at text[p] ends: digits, a point and digits, an exponent
+// ("e" or "E", a sign, digits). real: it has a point or an exponent. hashAfterPoint: a "#"
+// follows the point directly (the MSVC forms "1.#INF" and the like), and end is at that "#".
+// The text must end in a byte that is no digit, point, "e" or sign (a zero does).
+struct DecimalExtent {
+    std::int64_t end;
+    bool real;
+    bool hashAfterPoint;
+};
+
+inline DecimalExtent decimalExtent(const unsigned char* text, std::int64_t p) {
+    DecimalExtent extent{p, false, false};
+    while (isDigitByte(text[p])) {
+        ++p;
+    }
+    if (text[p] == '.') {
+        extent.real = true;
+        if (text[++p] == '#') {
+            extent.end = p;
+            extent.hashAfterPoint = true;
+            return extent;
+        }
+        while (isDigitByte(text[p])) {
+            ++p;
+        }
+    }
+    if (text[p] == 'e' || text[p] == 'E') {
+        extent.real = true;
+        ++p;
+        if (text[p] == '+' || text[p] == '-') {
+            ++p;
+        }
+        while (isDigitByte(text[p])) {
+            ++p;
+        }
+    }
+    extent.end = p;
+    return extent;
 }
 
 // The value of the four hexadecimal digits at text[at], or -1 when the text (of length bytes)

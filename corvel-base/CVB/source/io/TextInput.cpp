@@ -61,10 +61,6 @@ constexpr std::array<std::uint8_t, 256> makeClasses() {
 
 constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
 
-inline bool isDigitByte(unsigned c) {
-    return (kClasses[c] & kDigit) != 0;
-}
-
 inline bool is(unsigned c, std::uint8_t cls) {
     return (kClasses[c] & cls) != 0;
 }
@@ -764,38 +760,16 @@ void TextInput::scanNumber(Token& token, std::int64_t textStart) {
             ++p;
         }
     } else {
-        if (data[p] == '.') {
-            real = true;
-            ++p;
-        } else {
-            while (isDigitByte(data[p])) {
-                ++p;
-            }
-            if (data[p] == '.') {
-                real = true;
-                ++p;
-                if (data[p] == '#' && m_settings.msvcFloatForms) {
-                    token.extendedType = Token::REAL_NUMBER;
-                    token.text.assign(reinterpret_cast<const char*>(data + textStart),
-                                      static_cast<std::size_t>(p - textStart));
-                    advance(p - m_offset);
-                    scanMSVCSpecial(token);
-                    return;
-                }
-            }
-        }
-        while (isDigitByte(data[p])) {
-            ++p;
-        }
-        if (data[p] == 'e' || data[p] == 'E') {
-            real = true;
-            ++p;
-            if (data[p] == '+' || data[p] == '-') {
-                ++p;
-            }
-            while (isDigitByte(data[p])) {
-                ++p;
-            }
+        // A leading point is always followed by a digit here.
+        const DecimalExtent extent = decimalExtent(data, p);
+        p = extent.end;
+        real = extent.real;
+        if (extent.hashAfterPoint && m_settings.msvcFloatForms) {
+            token.extendedType = Token::REAL_NUMBER;
+            token.text.assign(reinterpret_cast<const char*>(data + textStart), static_cast<std::size_t>(p - textStart));
+            advance(p - m_offset);
+            scanMSVCSpecial(token);
+            return;
         }
         if (real && data[p] == 'f') {
             ++p;

@@ -86,10 +86,6 @@ private:
     IncludeStack& m_stack;
 };
 
-constexpr bool isDigitByte(unsigned c) {
-    return c >= '0' && c <= '9';
-}
-
 constexpr bool startsIdentifier(unsigned c) {
     return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
 }
@@ -181,33 +177,11 @@ struct QuickScan {
         if (text[p] == '0' && text[p + 1] == 'x') {
             return false;
         }
-        bool real = false;
-        while (isDigitByte(text[p])) {
-            ++p;
-        }
-        if (text[p] == '.') {
-            real = true;
-            if (text[++p] == '#') {
-                return false;
-            }
-            while (isDigitByte(text[p])) {
-                ++p;
-            }
-        }
-        if (text[p] == 'e' || text[p] == 'E') {
-            real = true;
-            ++p;
-            if (text[p] == '+' || text[p] == '-') {
-                ++p;
-            }
-            while (isDigitByte(text[p])) {
-                ++p;
-            }
-        }
-        if (real && text[p] == 'f') {
+        const DecimalExtent extent = decimalExtent(text, p);
+        if (extent.hashAfterPoint || (extent.real && text[extent.end] == 'f')) {
             return false;
         }
-        end = p;
+        end = extent.end;
         return true;
     }
 
