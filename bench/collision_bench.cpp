@@ -309,7 +309,7 @@ int main(int argc, char** argv) {
                                     {"BoxBox_Ours", "BoxBox_FCL", "<= 0.5"},
                                     {"SphereSphereTest_Ours", "SphereSphereTest_FCL", "<= 0.5"},
                                     {"BoxBoxTest_Ours", "BoxBoxTest_FCL", "<= 0.5"},
-                                    {"SphereBox_Ours", "SphereBox_Bullet", "<= 1.2"},
-                                    {"BoxBox_Ours", "BoxBox_Bullet", "<= 1.2"},
+                                    {"SphereBox_Ours", "SphereBox_Bullet", "<= 1.0"},
+                                    {"BoxBox_Ours", "BoxBox_Bullet", "<= 1.0"},
                                 });
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using CVB::Array;
@@ -182,17 +183,19 @@ TEST_F(ArrayElements, GrowthCopiesEachLiveElementOnceAndDestroysTheOldOnes) {
     EXPECT_EQ(manager->frees, 2u);
 }
 
+struct ShrinkCase {
+    std::uint64_t n;
+    bool shrinkAllowed;
+    bool moves;
+};
+// From 94 elements at capacity 94: a third is 31; the minimum capacity is 10.
+constexpr ShrinkCase kShrinkCases[] = {
+    {31, true, true}, {11, true, true}, {32, true, false}, {31, false, false}, {10, true, false}, {0, true, false},
+    {94, true, false},
+};
+
 TEST_F(ArrayElements, ShrinkingMovesToAFreshBufferOnlyAtAThirdOfTheCapacity) {
-    struct Case {
-        std::uint64_t n;
-        bool shrinkAllowed;
-        bool moves;
-    };
-    // Capacity 94: a third is 31; the minimum capacity is 10.
-    const Case cases[] = {
-        {31, true, true}, {11, true, true}, {32, true, false}, {31, false, false}, {10, true, false}, {0, true, false},
-    };
-    for (const Case& c : cases) {
+    for (const ShrinkCase& c : kShrinkCases) {
         Array<Tracked> array;
         fill(array, 94);
         const Tracked* before = array.begin();
@@ -208,6 +211,34 @@ TEST_F(ArrayElements, ShrinkingMovesToAFreshBufferOnlyAtAThirdOfTheCapacity) {
         std::vector<int> expected = iota(live);
         EXPECT_EQ(values(array), expected);
         Tracked::reset();
+    }
+}
+
+// Elements built by a constructor but with nothing to destroy take a shorter path when the
+// count falls; the buffer rules are the same.
+TEST(Array, ShrinkingElementsWithoutDestructorsFollowsTheSameRules) {
+    struct Numbered {
+        int v = -1;
+    };
+    static_assert(std::is_trivially_destructible_v<Numbered> && !std::is_trivially_default_constructible_v<Numbered>);
+    for (const ShrinkCase& c : kShrinkCases) {
+        Array<Numbered> array;
+        for (int i = 0; i < 94; ++i) {
+            array.append(Numbered{i});
+        }
+        const Numbered* before = array.begin();
+        array.resize(c.n, c.shrinkAllowed);
+        SCOPED_TRACE(::testing::Message() << "n " << c.n << " shrinkAllowed " << c.shrinkAllowed);
+        EXPECT_EQ(array.size(), c.n);
+        EXPECT_EQ(array.getCapacity(), 94u);
+        EXPECT_EQ(array.begin() != before, c.moves);
+        for (std::uint64_t i = 0; i < c.n; ++i) {
+            ASSERT_EQ(array[i].v, static_cast<int>(i));
+        }
+        // Growing again constructs fresh elements.
+        array.resize(c.n + 2, false);
+        EXPECT_EQ(array[c.n].v, -1);
+        EXPECT_EQ(array[c.n + 1].v, -1);
     }
 }
 

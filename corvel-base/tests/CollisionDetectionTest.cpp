@@ -527,6 +527,7 @@ TEST(CollisionOracle, SphereBox) {
             ++apart;
             EXPECT_EQ(depth, -1.0f);
             EXPECT_EQ(out.points.size(), 0u);
+            EXPECT_EQ(out.normals.size(), 0u);
             continue;
         }
         ++(d < 0 ? inside : touching);

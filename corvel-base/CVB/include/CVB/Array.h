@@ -119,6 +119,13 @@ public:
                 count = n;
                 return;
             }
+        } else if constexpr (std::is_trivially_destructible_v<T>) {
+            // Dropping elements that need no destruction and keeping the storage: only the count
+            // moves. Queries that fill result arrays empty them on every call.
+            if (n <= count && (n == count || !shrinkAllowed)) [[likely]] {
+                count = n;
+                return;
+            }
         }
         resizeStorage(n, shrinkAllowed);
     }

@@ -6,12 +6,17 @@
 /// \ingroup math
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 namespace CVB {
 
 /// Four floats handled as one vector value by the compiler (the lanes of the four-wide math).
 typedef float Float4 __attribute__((vector_size(16)));
+
+/// Four 32-bit integer lanes: the masks that comparisons of Float4 values give (all bits set
+/// where true), and the bit patterns of Float4 lanes for sign and mask operations.
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
 
 /// Four floats from memory that need not be aligned.
 inline Float4 loadFloat4(const float* p) {

@@ -211,8 +211,6 @@ Float4 smaller(Float4 a, Float4 b) {
     return a < b ? a : b;
 }
 
-using Lanes = std::int32_t __attribute__((vector_size(16)));
-
 // (normal, distance) of plane i, or fill past the last plane.
 Float4 rowOf(const Plane* planes, int i, int count, Float4 fill) {
     if (i >= count) {
@@ -233,7 +231,7 @@ Float4 rowOf(const Plane* planes, int i, int count, Float4 fill) {
 }
 
 // Bit k set when lane k of a comparison result is true.
-std::uint32_t laneBits(Lanes m) {
+std::uint32_t laneBits(Int4 m) {
 #if defined(__SSE__)
     return static_cast<std::uint32_t>(__builtin_ia32_movmskps(reinterpret_cast<Float4>(m)));
 #else

@@ -10,6 +10,7 @@
 #include "CVB/Float4.h"
 #include "ShapeSupport.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -22,8 +23,13 @@ thread_local Array<Vector3> CollisionDetection::ignoreArray;
 
 namespace {
 
-// Four 32-bit lanes: the masks that comparisons of Float4 values give, and their bits.
-using Lanes = std::int32_t __attribute__((vector_size(16)));
+// v itself, which the optimiser must take as it comes: a count computed from a comparison
+// stays data (no branch on the comparison, which for random inputs no predictor guesses).
+template <class T>
+T opaque(T v) {
+    __asm__("" : "+r"(v));
+    return v;
+}
 
 // An edge pair whose |cos| reaches this is parallel: its cross product is too short to serve as
 // a separating axis, and every other edge-pair axis then coincides with a face axis.
@@ -522,24 +528,24 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
     // guesses.
     const Float4 inverseSquared = 1.0f / squaredLanes;
     const Float4 qLanes = ex * offset.x + ey * offset.y + ez * offset.z;
-    const Lanes signBit = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
-    const Float4 sLanes = (Float4)((Lanes)qLanes & ~signBit) - 0.5f * squaredLanes;
+    const Int4 signBit = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    const Float4 sLanes = (Float4)((Int4)qLanes & ~signBit) - 0.5f * squaredLanes;
     // max(s, 0), and that over |E|^2.
-    const Float4 past = (Float4)((Lanes)sLanes & (sLanes > 0.0f));
+    const Float4 past = (Float4)((Int4)sLanes & (sLanes > 0.0f));
     const Float4 beyond = past * inverseSquared;
     // The edges are perpendicular, so the squared distance to the box is the sum over the
     // faces of s^2 / |E|^2: the touch test need not wait for the way to the box itself.
     const Float4 part = past * beyond;
     // The share of each edge in the way to the box: beyond, carrying the sign of -q.
-    const Float4 step = (Float4)(((Lanes)beyond & ~signBit) | (~(Lanes)qLanes & signBit));
+    const Float4 step = (Float4)(((Int4)beyond & ~signBit) | (~(Int4)qLanes & signBit));
     const auto row = [](const Vector3& e) { return Float4{e.x, e.y, e.z, 0.0f}; };
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
     const Float4 way = zero + row(e0) * __builtin_shufflevector(step, step, 0, 0, 0, 0) +
                        row(e1) * __builtin_shufflevector(step, step, 1, 1, 1, 1) +
                        row(e2) * __builtin_shufflevector(step, step, 2, 2, 2, 2);
     const Vector3 toBox(way[0], way[1], way[2]);
-    const Lanes onOrBeyond = sLanes >= 0.0f;
-    const Lanes flat = squaredLanes > 0.0f;
+    const Int4 onOrBeyond = sLanes >= 0.0f;
+    const Int4 flat = squaredLanes > 0.0f;
     const int count = -(onOrBeyond[0] + onOrBeyond[1] + onOrBeyond[2]);
     const bool regular = (flat[0] & flat[1] & flat[2]) != 0;
     const float q[3] = {qLanes[0], qLanes[1], qLanes[2]};
@@ -547,37 +553,45 @@ float CollisionDetection::penetrationDepthForFixedSphereFixedBox(const Sphere& s
     const float squared[3] = {squaredLanes[0], squaredLanes[1], squaredLanes[2]};
     const float d2 = (part[0] + part[1]) + part[2];
     const float r = sphere.radius;
-    if (regular && !(d2 <= r * r)) {
-        return -1.0f;
-    }
-    if (regular && count == 0) {
-        // Inside: the nearest face is the one with the smallest squared distance s^2 / |E|^2
-        // (the largest, least negative distance; ties go to the later axis). The depth is the
-        // whole way out, as in the general case.
-        float gap[3];
-        for (int k = 0; k < 3; ++k) {
-            gap[k] = s[k] * s[k] / squared[k];
+    if (!regular || !(d2 > 0.0f)) [[unlikely]] {
+        if (regular && !(d2 <= r * r)) {
+            return -1.0f;  // NaN
         }
-        int k = 2;
-        if (gap[0] < gap[1] && gap[0] < gap[2]) {
-            k = 0;
-        } else if (gap[0] >= gap[1] && gap[1] < gap[2]) {
-            k = 1;
+        if (regular && count == 0) {
+            // Inside: the nearest face is the one with the smallest squared distance s^2 / |E|^2
+            // (the largest, least negative distance; ties go to the later axis). The depth is
+            // the whole way out, as in the general case.
+            float gap[3];
+            for (int k = 0; k < 3; ++k) {
+                gap[k] = s[k] * s[k] / squared[k];
+            }
+            int k = 2;
+            if (gap[0] < gap[1] && gap[0] < gap[2]) {
+                k = 0;
+            } else if (gap[0] >= gap[1] && gap[1] < gap[2]) {
+                k = 1;
+            }
+            const float length = std::sqrt(squared[k]);
+            const Vector3 axis = box.edge(k) * (1.0f / length);
+            contactPoints.append(sphere.center);
+            contactNormals.append(q[k] > 0.0f ? -axis : axis);
+            return r + std::sqrt(gap[k]);
         }
-        const float length = std::sqrt(squared[k]);
-        const Vector3 axis = box.edge(k) * (1.0f / length);
-        contactPoints.append(sphere.center);
-        contactNormals.append(q[k] > 0.0f ? -axis : axis);
-        return r + std::sqrt(gap[k]);
-    }
-    if (!regular || !(d2 > 0.0f)) {
         // Exactly on the surface, a box without extent along an edge, or NaN.
         return sphereBoxInBoxFrame(sphere, box, contactPoints, contactNormals);
     }
+    // The centre is outside. Whether a random sphere reaches the box is a coin toss to any
+    // branch predictor, so the contact is formed either way and kept only when it touches.
     const float distance = std::sqrt(d2);
     contactPoints.append(sphere.center + toBox);
     contactNormals.append(toBox / distance);
-    return r - distance;
+    const std::uint64_t kept = opaque<std::uint64_t>(d2 <= r * r);
+    contactPoints.resize(kept, false);
+    contactNormals.resize(kept, false);
+    // The depth when touching, otherwise -1, selected by a mask.
+    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(kept);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(r - distance) & keep) |
+                                (std::bit_cast<std::uint32_t>(-1.0f) & ~keep));
 }
 
 float CollisionDetection::penetrationDepthForFixedSphereFixedSphere(const Sphere& sphere1, const Sphere& sphere2,
