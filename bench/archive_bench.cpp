@@ -201,7 +201,7 @@ BENCHMARK(BM_Wheel_Peer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
-                                {{"BM_Generated_Ours/real_time", "BM_Generated_Peer/real_time", "<= 2"},
+                                {{"BM_Generated_Ours/real_time", "BM_Generated_Peer/real_time", "<= 1.5"},
                                  {"BM_Generated_OursWarm/real_time", "BM_Generated_Peer/real_time", "(kept open)"},
                                  {"BM_Wheel_Ours/real_time", "BM_Wheel_Peer/real_time", "<= 2"}});
 }
