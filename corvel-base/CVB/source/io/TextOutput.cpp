@@ -139,6 +139,25 @@ namespace {
 constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The same as whole numbers, up to 10^16.
+constexpr std::uint64_t kWholePowersOfTen[] = {1,
+                                               10,
+                                               100,
+                                               1000,
+                                               10000,
+                                               100000,
+                                               1000000,
+                                               10000000,
+                                               100000000,
+                                               1000000000,
+                                               10000000000,
+                                               100000000000,
+                                               1000000000000,
+                                               10000000000000,
+                                               100000000000000,
+                                               1000000000000000,
+                                               10000000000000000};
+
 // x * 10^k in one correctly rounded operation, when 10^|k| is exact.
 bool scaleByPowerOfTen(double x, int k, double& y) {
     if (k >= 0 && k <= 22) {
@@ -191,15 +210,20 @@ bool scaledDigits(double x, std::uint32_t& digits, int& exponent) {
     return true;
 }
 
+// "00" to "99": two digits at a step, so that six take three independent steps rather than a
+// chain of six divisions.
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
 // The text of "%.6g" of the six digits n (100000 .. 999999) times 10^(exponent - 5) at p;
 // returns its length.
 std::size_t writeGeneral6(std::uint32_t n, int exponent, char* const out) {
     char* p = out;
     char digits[6];
-    for (int i = 5; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
+    std::memcpy(digits, kDigitPairs + 2 * (n / 10000), 2);
+    std::memcpy(digits + 2, kDigitPairs + 2 * (n / 100 % 100), 2);
+    std::memcpy(digits + 4, kDigitPairs + 2 * (n % 100), 2);
     int kept = 6;
     while (kept > 1 && digits[kept - 1] == '0') {
         --kept;
@@ -261,7 +285,7 @@ std::uint64_t dividedByPowerOfTen(std::uint64_t n, int k) {
 // rounded as the C library rounds: to nearest, an exact tie to the even neighbour.
 void wholeDigits(std::uint64_t n, std::uint32_t& digits, int& exponent) {
     int count = 1;
-    while (count < 16 && n >= static_cast<std::uint64_t>(kExactPowersOfTen[count])) {
+    while (count < 16 && n >= kWholePowersOfTen[count]) {
         ++count;
     }
     exponent = count - 1;
@@ -274,7 +298,7 @@ void wholeDigits(std::uint64_t n, std::uint32_t& digits, int& exponent) {
     }
     const int cut = count - 6;
     const std::uint64_t kept = dividedByPowerOfTen(n, cut);
-    const std::uint64_t unit = static_cast<std::uint64_t>(kExactPowersOfTen[cut]);
+    const std::uint64_t unit = kWholePowersOfTen[cut];
     const std::uint64_t rest = n - kept * unit;
     std::uint64_t rounded = kept + (2 * rest > unit || (2 * rest == unit && (kept & 1) != 0) ? 1 : 0);
     if (rounded >= 1000000) {

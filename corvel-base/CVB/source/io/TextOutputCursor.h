@@ -23,6 +23,10 @@ public:
         }
     }
 
+    // TextOutput::writeSymbol(char) of a character known not to be a NUL, line break, carriage
+    // return or quote: brackets, separators, "=" and ":".
+    static void writePlainSymbol(TextOutput& out, char c) { out.appendPlainToken(&c, 1); }
+
     // TextOutput::writeSymbol of a symbol known to hold no NUL, line break, carriage return or
     // quote.
     static void writePlainSymbol(TextOutput& out, const std::string& symbol) {

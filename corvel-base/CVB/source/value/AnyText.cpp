@@ -1025,7 +1025,7 @@ private:
             refuse("Could not coerce to JSON");
         }
         if (!named || m_json) {
-            Cursor::writeSymbol(m_out, open);
+            Cursor::writePlainSymbol(m_out, open);
         } else if (table) {
             // A quoted name is followed directly by the opening character.
             if (tableNameNeedsQuotes(e->name)) {
@@ -1033,7 +1033,7 @@ private:
             } else {
                 m_out.writeSymbol(e->name);
             }
-            Cursor::writeSymbol(m_out, open);
+            Cursor::writePlainSymbol(m_out, open);
         } else {
             m_out.printf("%s%c", e->name.c_str(), open);
         }
@@ -1054,14 +1054,14 @@ private:
             write(a[i]);
             if (i + 1 < n) {
                 Cursor::deleteSpace(m_out);
-                Cursor::writeSymbol(m_out, separator);
+                Cursor::writePlainSymbol(m_out, separator);
                 if (oneLinePerElement) {
                     Cursor::writeNewline(m_out);
                 }
             }
         }
         m_out.popIndent();
-        Cursor::writeSymbol(m_out, pair[1]);
+        Cursor::writePlainSymbol(m_out, pair[1]);
     }
 
     void writeTable(const Any::Data& d, const Any::Extra* e) {
@@ -1083,7 +1083,7 @@ private:
             const Any::AnyTable::Entry& entry = *m_entries[first + i];
             if (m_json) {
                 m_out.writeJSONString(entry.key);
-                Cursor::writeSymbol(m_out, ':');
+                Cursor::writePlainSymbol(m_out, ':');
             } else {
                 if (keyIsSymbol(entry.key)) {
                     Cursor::writePlainSymbol(m_out, entry.key);
@@ -1091,13 +1091,13 @@ private:
                     // A quoted key is followed directly by the "=".
                     m_out.writeString(entry.key);
                 }
-                Cursor::writeSymbol(m_out, '=');
+                Cursor::writePlainSymbol(m_out, '=');
             }
             const int lines = m_out.lineCount();
             write(entry.value);
             if (!m_json || i + 1 < count) {
                 Cursor::deleteSpace(m_out);
-                Cursor::writeSymbol(m_out, separator);
+                Cursor::writePlainSymbol(m_out, separator);
             }
             if (m_out.lineCount() != lines) {
                 Cursor::writeNewline(m_out);
@@ -1106,27 +1106,27 @@ private:
         }
         m_entries.resize(first);
         m_out.popIndent();
-        Cursor::writeSymbol(m_out, pair[1]);
+        Cursor::writePlainSymbol(m_out, pair[1]);
     }
 
     void writeUndecided(const Any::Data& d, const Any::Extra* e) {
         if (m_json) {
             // "[]" and "{}" say which JSON container they are; only "()" leaves it open.
             if (d.bracket == 3) {
-                Cursor::writeSymbol(m_out, '{');
-                Cursor::writeSymbol(m_out, '}');
+                Cursor::writePlainSymbol(m_out, '{');
+                Cursor::writePlainSymbol(m_out, '}');
                 return;
             }
             if (d.bracket != 2) {
                 refuse("Cannot strictly convert the ambiguous Any empty container to JSON");
             }
-            Cursor::writeSymbol(m_out, '[');
-            Cursor::writeSymbol(m_out, ']');
+            Cursor::writePlainSymbol(m_out, '[');
+            Cursor::writePlainSymbol(m_out, ']');
             return;
         }
         const char* pair = kAnyBrackets[d.bracket == 0 ? 1 : d.bracket];
         writeOpening(e, pair[0], false);
-        Cursor::writeSymbol(m_out, pair[1]);
+        Cursor::writePlainSymbol(m_out, pair[1]);
     }
 };
 
