@@ -219,8 +219,10 @@ constexpr char kDigitPairs[] =
 // The text of "%.6g" of the six digits n (100000 .. 999999) times 10^(exponent - 5) at p;
 // returns its length.
 std::size_t writeGeneral6(std::uint32_t n, int exponent, char* const out) {
+    // The digits are moved in fixed-size blocks (out has room to spare) and the end is then
+    // set by the count kept: no copy of a varying length.
     char* p = out;
-    char digits[6];
+    char digits[12] = {};
     std::memcpy(digits, kDigitPairs + 2 * (n / 10000), 2);
     std::memcpy(digits + 2, kDigitPairs + 2 * (n / 100 % 100), 2);
     std::memcpy(digits + 4, kDigitPairs + 2 * (n % 100), 2);
@@ -229,37 +231,27 @@ std::size_t writeGeneral6(std::uint32_t n, int exponent, char* const out) {
         --kept;
     }
     if (exponent < -4 || exponent >= 6) {
-        *p++ = digits[0];
-        if (kept > 1) {
-            *p++ = '.';
-            std::memcpy(p, digits + 1, static_cast<std::size_t>(kept - 1));
-            p += kept - 1;
-        }
+        // d.ddddde+XX; the quick paths give exponents of two digits at most.
+        p[0] = digits[0];
+        p[1] = '.';
+        std::memcpy(p + 2, digits + 1, 5);
+        p += kept > 1 ? kept + 1 : 1;
         *p++ = 'e';
         *p++ = exponent < 0 ? '-' : '+';
         const int magnitude = exponent < 0 ? -exponent : exponent;
-        if (magnitude >= 10) {
-            *p++ = static_cast<char>('0' + magnitude / 10);
-        } else {
-            *p++ = '0';
-        }
-        *p++ = static_cast<char>('0' + magnitude % 10);
+        std::memcpy(p, kDigitPairs + 2 * magnitude, 2);
+        p += 2;
     } else if (exponent >= 0) {
         const int integral = exponent + 1;
-        std::memcpy(p, digits, static_cast<std::size_t>(integral));
-        p += integral;
-        if (kept > integral) {
-            *p++ = '.';
-            std::memcpy(p, digits + integral, static_cast<std::size_t>(kept - integral));
-            p += kept - integral;
-        }
+        std::memcpy(p, digits, 6);
+        p[integral] = '.';
+        std::memcpy(p + integral + 1, digits + integral, 6);
+        p += kept > integral ? kept + 1 : integral;
     } else {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = -1; i > exponent; --i) {
-            *p++ = '0';
-        }
-        std::memcpy(p, digits, static_cast<std::size_t>(kept));
+        // 0.ddd with -exponent - 1 zeros after the point.
+        std::memcpy(p, "0.000", 5);
+        p += 1 - exponent;
+        std::memcpy(p, digits, 6);
         p += kept;
     }
     return static_cast<std::size_t>(p - out);
@@ -300,7 +292,8 @@ void wholeDigits(std::uint64_t n, std::uint32_t& digits, int& exponent) {
     const std::uint64_t kept = dividedByPowerOfTen(n, cut);
     const std::uint64_t unit = kWholePowersOfTen[cut];
     const std::uint64_t rest = n - kept * unit;
-    std::uint64_t rounded = kept + (2 * rest > unit || (2 * rest == unit && (kept & 1) != 0) ? 1 : 0);
+    // Whether the rest rounds up is as good as random: summed, not branched on.
+    std::uint64_t rounded = kept + static_cast<std::uint64_t>((2 * rest > unit) | ((2 * rest == unit) & (kept & 1)));
     if (rounded >= 1000000) {
         rounded /= 10;
         ++exponent;
