@@ -126,12 +126,18 @@ TEST(AnyText, NaNIsWrittenWithoutASign) {
 
 TEST(AnyText, KeysThatAreNoPlainSymbolsAreQuoted) {
     Any t(Any::TABLE);
-    const char* keys[] = {"true", "FALSE", "inf", "nan", "nil", "None", "a b", "", "1x", "plain", "x-y", "ü"};
+    const char* keys[] = {"true", "FALSE", "inf", "nan", "NaN", "nil", "None", "a b", "", "1x", "plain", "x-y", "ü",
+                          "none", "falsey", "nils"};
     for (const char* k : keys) {
         t.set(k, 1);
     }
     const std::string text = t.unparse();
-    EXPECT_NE(text.find("plain = 1"), std::string::npos);
+    // Only None itself is the word; other cases and longer words are plain symbols.
+    for (const char* plain : {"plain", "none", "falsey", "nils"}) {
+        EXPECT_NE(text.find("\n    " + std::string(plain) + " = 1; \n"), std::string::npos) << plain << text;
+    }
+    EXPECT_NE(text.find("\n    \"NaN\"= 1; \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    \"None\"= 1; \n"), std::string::npos) << text;
     // A quoted key is followed directly by the "=".
     EXPECT_NE(text.find("\n    \"true\"= 1; \n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n    \"a b\"= 1; \n"), std::string::npos) << text;

@@ -888,10 +888,15 @@ bool keyIsSymbol(const std::string& key) {
     if (!isValidIdentifier(key)) {
         return false;
     }
-    const auto is = [&key](const char* word, std::size_t n) {
-        return key.size() == n && asciiEqualIgnoringCase(key.data(), word, n);
-    };
-    return !is("true", 4) && !is("false", 5) && !is("nil", 3) && !is("inf", 3) && !is("nan", 3) && key != "None";
+    // The words the tokenizer reads as values: true, false, nil, inf and nan in any case, and
+    // None. Only keys of their lengths are compared.
+    const auto is = [&key](const char* word) { return asciiEqualIgnoringCase(key.data(), word, key.size()); };
+    switch (key.size()) {
+        case 3: return !is("nil") && !is("inf") && !is("nan");
+        case 4: return !is("true") && std::memcmp(key.data(), "None", 4) != 0;
+        case 5: return !is("false");
+        default: return true;
+    }
 }
 
 // a < b as std::string orders them (bytes unsigned, a prefix first), eight bytes at a step:
