@@ -159,6 +159,64 @@ TEST(TextOutput, StringsAreQuotedAndEscaped) {
     EXPECT_EQ(t.commitString(), "\"tab\\t lf\\n cr\\r bs\\\\ q\\\" nul\\0 end\"\"\"");
 }
 
+// Every byte value at every place of strings from 1 to 20 bytes (the lengths where the scan for
+// bytes to escape changes step), in both forms, against the escapes spelled out byte by byte.
+TEST(TextOutput, EveryByteIsEscapedWhereverItStands) {
+    const auto escaped = [](unsigned char c, bool json) -> std::string {
+        switch (c) {
+            case '\t': return "\\t";
+            case '\n': return "\\n";
+            case '\r': return "\\r";
+            case '\\': return "\\\\";
+            case '"': return "\\\"";
+            default: break;
+        }
+        if (!json) {
+            return c == 0 ? "\\0" : std::string(1, static_cast<char>(c));
+        }
+        if (c == '\b') {
+            return "\\b";
+        }
+        if (c == '\f') {
+            return "\\f";
+        }
+        if (c < 0x20) {
+            char u[8];
+            std::snprintf(u, sizeof u, "\\u%04x", c);
+            return u;
+        }
+        return std::string(1, static_cast<char>(c));
+    };
+    TextOutput::Settings settings;
+    settings.wrapMode = TextOutput::Settings::NO_WRAP;
+    for (const bool json : {false, true}) {
+        for (std::size_t length = 1; length <= 20; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                for (int byte = 0; byte < 256; ++byte) {
+                    std::string s(length, 'k');
+                    s[at] = static_cast<char>(byte);
+                    std::string expected = "\"";
+                    for (const char c : s) {
+                        expected += escaped(static_cast<unsigned char>(c), json);
+                    }
+                    expected += "\"";
+                    TextOutput t(settings);
+                    if (json) {
+                        t.writeJSONString(s);
+                    } else {
+                        t.writeString(s);
+                    }
+                    std::string text;
+                    t.commitString(text);
+                    // The text ends at a NUL, which the escapes never leave behind.
+                    ASSERT_EQ(text, expected) << "json " << json << " length " << length << " at " << at
+                                              << " byte " << byte;
+                }
+            }
+        }
+    }
+}
+
 TEST(TextOutput, Indentation) {
     const Settings narrow = columns(6);
     runCases({

@@ -387,8 +387,49 @@ constexpr QuoteEscapes makeJsonEscapes() {
 constexpr QuoteEscapes kTextEscapes = makeTextEscapes();
 constexpr QuoteEscapes kJsonEscapes = makeJsonEscapes();
 
+// Whether one of the eight bytes in v is a control character, a quote or a backslash: the only
+// bytes either table escapes. Each test is exact (a byte from 0x80 up is none of them).
+bool mayNeedEscape(std::uint64_t v) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto zeroByteIn = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    return (((v - kOnes * 0x20) & ~v & kHighs) | zeroByteIn(v ^ (kOnes * '"')) | zeroByteIn(v ^ (kOnes * '\\'))) != 0;
+}
+
+// True when no byte of s needs an escape under either table: eight bytes at a step, the last
+// step overlapping the one before; shorter strings fill the word from two overlapping halves
+// or, below four bytes, byte by byte over a plain filler.
+bool quotesAsItIs(const std::string& s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t v;
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&v, p + i, 8);
+            if (mayNeedEscape(v)) {
+                return false;
+            }
+        }
+        std::memcpy(&v, p + n - 8, 8);
+        return !mayNeedEscape(v);
+    }
+    if (n >= 4) {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return !mayNeedEscape(low | (std::uint64_t{high} << 32));
+    }
+    v = 0x6161616161616161ULL;  // "aaaaaaaa"
+    std::memcpy(&v, p, n);
+    return !mayNeedEscape(v);
+}
+
 // The length of s quoted and escaped by the table.
 std::size_t quotedLength(const std::string& s, const char (&table)[256]) {
+    if (quotesAsItIs(s)) {
+        return s.size() + 2;
+    }
     std::size_t length = s.size() + 2;
     for (const char c : s) {
         const char e = table[static_cast<unsigned char>(c)];
