@@ -8,6 +8,7 @@
 #include "NumberText.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace CVB::_internal {
 
@@ -25,7 +26,21 @@ public:
 
     // TextOutput::writeSymbol(char) of a character known not to be a NUL, line break, carriage
     // return or quote: brackets, separators, "=" and ":".
-    static void writePlainSymbol(TextOutput& out, char c) { out.appendPlainToken(&c, 1); }
+    // The common case (the line has room, the indentation is down, the buffer has room) is a
+    // few instructions, kept inline however large the caller.
+    [[gnu::always_inline]] static void writePlainSymbol(TextOutput& out, char c) {
+        const std::uint64_t size = out.m_data.size();
+        if ((out.m_settings.wrapMode == TextOutput::Settings::NO_WRAP || std::int64_t{out.m_column} + 2 <= out.m_settings.columns) &&
+            !out.m_atLineStart && size + 2 <= out.m_data.getCapacity()) [[likely]] {
+            out.m_data.resize(size + 2, false);
+            char* at = out.m_data.begin() + size;
+            at[0] = c;
+            at[1] = ' ';
+            out.m_column += 2;
+            return;
+        }
+        out.appendPlainToken(&c, 1);
+    }
 
     // TextOutput::writeSymbol of a symbol known to hold no NUL, line break, carriage return or
     // quote.
