@@ -1,15 +1,51 @@
-// Text at the level of its bytes: ASCII case folding, the comparison of names and keywords
-// without regard to case that the "C" locale gives whatever locale the host has set (only
-// 'A'..'Z' and 'a'..'z' change; every other byte, UTF-8 included, is kept), the UTF-8 encoding
-// of one code point and of JSON's "\u" escapes, the extent of a decimal number, and the
-// quoting of names in messages. Internal to the library.
+// Text at the level of its bytes: the classes of bytes (digits, letters, blanks), ASCII case
+// folding, the comparison of names and keywords without regard to case that the "C" locale
+// gives whatever locale the host has set (only 'A'..'Z' and 'a'..'z' change; every other byte,
+// UTF-8 included, is kept), the UTF-8 encoding of one code point and of JSON's "\u" escapes,
+// the extent of a decimal number, and the quoting of names in messages. Internal to the
+// library.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace CVB {
+
+// The classes of a byte as the tokenizer and the checks of names see them; a byte may be in
+// several, and bytes from 0x80 up are in none.
+enum ByteClass : std::uint8_t { kDigit = 1, kLetter = 2, kIdentifier = 4, kBlank = 8, kHexDigit = 16, kBreak = 32 };
+constexpr std::uint8_t kSpace = kBlank | kBreak;
+
+constexpr std::array<std::uint8_t, 256> makeByteClasses() {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = '0'; c <= '9'; ++c) {
+        classes[c] = kDigit | kIdentifier | kHexDigit;
+    }
+    for (int c = 'a'; c <= 'z'; ++c) {
+        classes[c] = kLetter | kIdentifier;
+        classes[c - 'a' + 'A'] = kLetter | kIdentifier;
+    }
+    for (int c = 'a'; c <= 'f'; ++c) {
+        classes[c] |= kHexDigit;
+        classes[c - 'a' + 'A'] |= kHexDigit;
+    }
+    classes['_'] = kIdentifier;
+    for (const char c : {' ', '\t', '\v', '\f'}) {
+        classes[static_cast<unsigned char>(c)] = kBlank;
+    }
+    classes['\n'] = kBreak;
+    classes['\r'] = kBreak;
+    return classes;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kByteClasses = makeByteClasses();
+
+// Whether the byte c (0 .. 255) is in one of the classes cls.
+inline bool hasByteClass(unsigned c, std::uint8_t cls) {
+    return (kByteClasses[c] & cls) != 0;
+}
 
 constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -1,5 +1,7 @@
 #include "CVB/stringutils.h"
 
+#include "TextBytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -15,14 +17,6 @@ namespace {
 
 bool isTrimmedWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 bool isContinuationByte(unsigned char c) {
@@ -173,11 +167,11 @@ std::int32_t stringPtrCompare(const std::string* a, const std::string* b) {
 }
 
 bool isValidIdentifier(const std::string& text) {
-    if (text.empty() || !(isAsciiLetter(text[0]) || text[0] == '_')) {
+    if (text.empty() || hasByteClass(static_cast<unsigned char>(text[0]), kDigit)) {
         return false;
     }
-    return std::all_of(text.begin() + 1, text.end(),
-                       [](char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '_'; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return hasByteClass(static_cast<unsigned char>(c), kIdentifier); });
 }
 
 void parseCommaSeparated(const std::string& text, Array<std::string>& out, bool stripQuotes) {

@@ -34,36 +34,6 @@ constexpr std::int64_t kPadding = 8;
 // its padding must stay below the 2 GiB the memory primitives serve.
 constexpr std::int64_t kMaxInput = INT32_MAX - kPadding;
 
-enum : std::uint8_t { kDigit = 1, kLetter = 2, kIdentifier = 4, kBlank = 8, kHexDigit = 16, kBreak = 32 };
-constexpr std::uint8_t kSpace = kBlank | kBreak;
-
-constexpr std::array<std::uint8_t, 256> makeClasses() {
-    std::array<std::uint8_t, 256> classes{};
-    for (int c = '0'; c <= '9'; ++c) {
-        classes[c] = kDigit | kIdentifier | kHexDigit;
-    }
-    for (int c = 'a'; c <= 'z'; ++c) {
-        classes[c] = kLetter | kIdentifier;
-        classes[c - 'a' + 'A'] = kLetter | kIdentifier;
-    }
-    for (int c = 'a'; c <= 'f'; ++c) {
-        classes[c] |= kHexDigit;
-        classes[c - 'a' + 'A'] |= kHexDigit;
-    }
-    classes['_'] = kIdentifier;
-    for (const char c : {' ', '\t', '\v', '\f'}) {
-        classes[static_cast<unsigned char>(c)] = kBlank;
-    }
-    classes['\n'] = kBreak;
-    classes['\r'] = kBreak;
-    return classes;
-}
-
-constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
-
-inline bool is(unsigned c, std::uint8_t cls) {
-    return (kClasses[c] & cls) != 0;
-}
 
 Set<std::string> upperCased(const Set<std::string>& words) {
     Array<std::string> members;
@@ -162,7 +132,7 @@ const char* Token::typeName(int type) {
 }
 
 bool isLetter(char c) {
-    return is(static_cast<unsigned char>(c), kLetter);
+    return hasByteClass(static_cast<unsigned char>(c), kLetter);
 }
 
 TextInput::Settings::Settings() {
@@ -569,12 +539,12 @@ void TextInput::nextToken(Token& token) {
                 }
                 c = data[offset];
             }
-            if (is(c, kBlank)) {
+            if (hasByteClass(c, kBlank)) {
                 ++offset;
                 ++column;
                 continue;
             }
-            if (!is(c, kBreak)) {
+            if (!hasByteClass(c, kBreak)) {
                 break;
             }
             const int breakLength = c == '\r' && data[offset + 1] == '\n' ? 2 : 1;
@@ -681,7 +651,7 @@ void TextInput::nextToken(Token& token) {
                     return;
                 }
                 if (m_settings.plainFloatSpecials && c1 == 'i' && c2 == 'n' && data[m_offset + 3] == 'f' &&
-                    !is(data[m_offset + 4], kLetter) && data[m_offset + 4] != '_') {
+                    !hasByteClass(data[m_offset + 4], kLetter) && data[m_offset + 4] != '_') {
                     token.type = Token::NUMBER;
                     token.extendedType = Token::REAL_NUMBER;
                     token.text.assign(c == '-' ? "-inf" : "+inf");
@@ -714,7 +684,7 @@ void TextInput::nextToken(Token& token) {
             break;
         }
         default:
-            if (is(c, kLetter) || c == '_') {
+            if (hasByteClass(c, kLetter) || c == '_') {
                 scanIdentifier(token);
                 return;
             }
@@ -756,7 +726,7 @@ void TextInput::scanNumber(Token& token, std::int64_t textStart) {
     bool real = false;
     if (data[p] == '0' && data[p + 1] == 'x') {
         p += 2;
-        while (is(data[p], kHexDigit)) {
+        while (hasByteClass(data[p], kHexDigit)) {
             ++p;
         }
     } else {
@@ -832,7 +802,7 @@ void TextInput::scanMSVCSpecial(Token& token) {
 void TextInput::scanIdentifier(Token& token) {
     const unsigned char* const data = m_data;
     std::int64_t p = m_offset + 1;
-    while (is(data[p], kIdentifier)) {
+    while (hasByteClass(data[p], kIdentifier)) {
         ++p;
     }
     token.type = Token::SYMBOL;
@@ -967,7 +937,7 @@ void TextInput::scanBlockComment(Token& token) {
 
 double TextInput::parseNumber(const std::string& text) {
     std::size_t start = 0;
-    while (start < text.size() && is(static_cast<unsigned char>(text[start]), kSpace)) {
+    while (start < text.size() && hasByteClass(static_cast<unsigned char>(text[start]), kSpace)) {
         ++start;
     }
     const char* const begin = text.c_str() + start;
@@ -976,7 +946,7 @@ double TextInput::parseNumber(const std::string& text) {
     if (end - begin >= 3 && begin[0] == '0' && begin[1] == 'x') {
         // Unsigned 32-bit: wider values keep their low 32 bits.
         std::uint32_t value = 0;
-        for (const char* p = begin + 2; p < end && is(static_cast<unsigned char>(*p), kHexDigit); ++p) {
+        for (const char* p = begin + 2; p < end && hasByteClass(static_cast<unsigned char>(*p), kHexDigit); ++p) {
             const char c = asciiLower(*p);
             value = value * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
         }

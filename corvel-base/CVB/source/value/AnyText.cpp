@@ -927,13 +927,13 @@ bool keyBefore(const std::string& a, const std::string& b) {
 
 // Letters or "_" first, then letters, digits, "_", "." and the pairs "->" and "::".
 bool tableNameNeedsQuotes(const std::string& name) {
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (name.empty() || !(letter(name[0]) || name[0] == '_')) {
+    const auto in = [](char c, std::uint8_t cls) { return hasByteClass(static_cast<unsigned char>(c), cls); };
+    if (name.empty() || !(in(name[0], kLetter) || name[0] == '_')) {
         return true;
     }
     for (std::size_t i = 1; i < name.size(); ++i) {
         const char c = name[i];
-        if (letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.') {
+        if (in(c, kIdentifier) || c == '.') {
             continue;
         }
         if (i + 1 < name.size() && ((c == '-' && name[i + 1] == '>') || (c == ':' && name[i + 1] == ':'))) {
