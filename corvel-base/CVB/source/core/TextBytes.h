@@ -40,7 +40,8 @@ constexpr std::array<std::uint8_t, 256> makeByteClasses() {
     return classes;
 }
 
-inline constexpr std::array<std::uint8_t, 256> kByteClasses = makeByteClasses();
+// One table for the whole library, kept out of its exported symbols.
+[[gnu::visibility("hidden")]] inline constexpr std::array<std::uint8_t, 256> kByteClasses = makeByteClasses();
 
 // Whether the byte c (0 .. 255) is in one of the classes cls.
 inline bool hasByteClass(unsigned c, std::uint8_t cls) {
