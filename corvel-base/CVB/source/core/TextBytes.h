@@ -48,6 +48,11 @@ inline bool hasByteClass(unsigned c, std::uint8_t cls) {
     return (kByteClasses[c] & cls) != 0;
 }
 
+// Whether the byte c (0 .. 255) may start an identifier: a letter or "_".
+inline bool startsIdentifierByte(unsigned c) {
+    return hasByteClass(c, kLetter) || c == '_';
+}
+
 constexpr char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

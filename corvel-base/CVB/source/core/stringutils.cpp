@@ -167,7 +167,7 @@ std::int32_t stringPtrCompare(const std::string* a, const std::string* b) {
 }
 
 bool isValidIdentifier(const std::string& text) {
-    if (text.empty() || hasByteClass(static_cast<unsigned char>(text[0]), kDigit)) {
+    if (text.empty() || !startsIdentifierByte(static_cast<unsigned char>(text[0]))) {
         return false;
     }
     return std::all_of(text.begin(), text.end(),

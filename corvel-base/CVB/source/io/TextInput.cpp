@@ -651,7 +651,7 @@ void TextInput::nextToken(Token& token) {
                     return;
                 }
                 if (m_settings.plainFloatSpecials && c1 == 'i' && c2 == 'n' && data[m_offset + 3] == 'f' &&
-                    !hasByteClass(data[m_offset + 4], kLetter) && data[m_offset + 4] != '_') {
+                    !startsIdentifierByte(data[m_offset + 4])) {
                     token.type = Token::NUMBER;
                     token.extendedType = Token::REAL_NUMBER;
                     token.text.assign(c == '-' ? "-inf" : "+inf");
@@ -684,7 +684,7 @@ void TextInput::nextToken(Token& token) {
             break;
         }
         default:
-            if (hasByteClass(c, kLetter) || c == '_') {
+            if (startsIdentifierByte(c)) {
                 scanIdentifier(token);
                 return;
             }

@@ -25,13 +25,14 @@ public:
     }
 
     // TextOutput::writeSymbol(char) of a character known not to be a NUL, line break, carriage
-    // return or quote: brackets, separators, "=" and ":".
-    // The common case (the line has room, the indentation is down, the buffer has room) is a
-    // few instructions, kept inline however large the caller.
+    // return or quote: brackets, separators, "=" and ":". The common case (the line has room,
+    // the indentation is down, the buffer has room) is a few instructions, kept inline however
+    // large the caller; the rest is appendPlainToken's.
     [[gnu::always_inline]] static void writePlainSymbol(TextOutput& out, char c) {
         const std::uint64_t size = out.m_data.size();
-        if ((out.m_settings.wrapMode == TextOutput::Settings::NO_WRAP || std::int64_t{out.m_column} + 2 <= out.m_settings.columns) &&
-            !out.m_atLineStart && size + 2 <= out.m_data.getCapacity()) [[likely]] {
+        const bool lineHasRoom = out.m_settings.wrapMode == TextOutput::Settings::NO_WRAP ||
+                                 std::int64_t{out.m_column} + 2 <= out.m_settings.columns;
+        if (lineHasRoom && !out.m_atLineStart && size + 2 <= out.m_data.getCapacity()) [[likely]] {
             out.m_data.resize(size + 2, false);
             char* at = out.m_data.begin() + size;
             at[0] = c;

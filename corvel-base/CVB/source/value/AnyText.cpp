@@ -86,13 +86,6 @@ private:
     IncludeStack& m_stack;
 };
 
-constexpr bool startsIdentifier(unsigned c) {
-    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
-}
-
-constexpr bool continuesIdentifier(unsigned c) {
-    return startsIdentifier(c) || isDigitByte(c);
-}
 
 // What the tokenizer and the reader make of a word: a boolean, a number ("inf" and "nan"), nil,
 // or a plain symbol.
@@ -161,7 +154,7 @@ struct QuickScan {
     // The end of the identifier that starts here.
     std::int64_t identifierEnd() const {
         std::int64_t p = at + 1;
-        while (continuesIdentifier(text[p])) {
+        while (hasByteClass(text[p], kIdentifier)) {
             ++p;
         }
         return p;
@@ -751,7 +744,7 @@ bool AnyParser::quickKind(unsigned close, Any::Type& kind) {
             return false;
         }
         named = true;
-    } else if (startsIdentifier(c)) {
+    } else if (startsIdentifierByte(c)) {
         const std::int64_t end = q.identifierEnd();
         const Word word = classifyWord(q.text + q.at, static_cast<std::size_t>(end - q.at));
         named = word == Word::PLAIN || word == Word::NIL;
@@ -814,7 +807,7 @@ bool AnyParser::quickValue(Any& out, int depth) {
     if (isOpening(static_cast<char>(c))) {
         return quickContainer(out, depth);
     }
-    if (!startsIdentifier(c)) {
+    if (!startsIdentifierByte(c)) {
         return false;
     }
     const std::int64_t start = q.at;
@@ -855,7 +848,7 @@ bool AnyParser::quickKey(std::string& key) {
     if (c == '"') {
         return q.string(key);
     }
-    if (!startsIdentifier(c)) {
+    if (!startsIdentifierByte(c)) {
         return false;
     }
     const std::int64_t end = q.identifierEnd();
@@ -927,13 +920,12 @@ bool keyBefore(const std::string& a, const std::string& b) {
 
 // Letters or "_" first, then letters, digits, "_", "." and the pairs "->" and "::".
 bool tableNameNeedsQuotes(const std::string& name) {
-    const auto in = [](char c, std::uint8_t cls) { return hasByteClass(static_cast<unsigned char>(c), cls); };
-    if (name.empty() || !(in(name[0], kLetter) || name[0] == '_')) {
+    if (name.empty() || !startsIdentifierByte(static_cast<unsigned char>(name[0]))) {
         return true;
     }
     for (std::size_t i = 1; i < name.size(); ++i) {
         const char c = name[i];
-        if (in(c, kIdentifier) || c == '.') {
+        if (hasByteClass(static_cast<unsigned char>(c), kIdentifier) || c == '.') {
             continue;
         }
         if (i + 1 < name.size() && ((c == '-' && name[i + 1] == '>') || (c == ':' && name[i + 1] == ':'))) {
